@@ -1,0 +1,30 @@
+#include "shell/acl/caller_context.h"
+
+namespace kt::shell {
+
+CallerContext decide_caller_context(std::string_view caller_url, const Url& page_location,
+                                    std::span<const std::string> custom_protocols) {
+    auto caller = Url::parse(caller_url);
+    if (!caller) return CallerContext::remote(std::string(caller_url));
+
+    // 1. The shell's own content address, in the form with the caller's scheme.
+    bool shell_scheme = caller->scheme() == kShellContentScheme ||
+                        caller->scheme() == kShellContentSecureScheme;
+    if (shell_scheme && caller->host() == kShellContentHost) return CallerContext::local();
+
+    // 2. The page location's scheme, host and port, whatever the path.
+    if (caller->same_origin(page_location)) return CallerContext::local();
+
+    // 3. A custom protocol registered with the shell, served under the
+    //    shell's own scheme with the protocol's name as first host label.
+    if (caller->scheme() == kShellContentScheme) {
+        std::string_view host = caller->host();
+        std::string_view first_label = host.substr(0, host.find('.'));
+        for (const std::string& protocol : custom_protocols) {
+            if (first_label == protocol) return CallerContext::local();
+        }
+    }
+    return CallerContext::remote(caller->str());
+}
+
+}  // namespace kt::shell

@@ -1,0 +1,27 @@
+#pragma once
+
+// Deciding the context a call comes from, from the URL of the page that
+// sent it (as the web view reports it, never as the message claims).
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "shell/acl/capability_table.h"
+#include "shell/config/url.h"
+
+namespace kt::shell {
+
+// The address at which the shell serves an application's own content, in
+// its plain and secure forms.
+inline constexpr std::string_view kShellContentHost = "kestrin.localhost";
+inline constexpr std::string_view kShellContentScheme = "http";
+inline constexpr std::string_view kShellContentSecureScheme = "https";
+
+// `page_location` is the configuration's page location, or in a
+// development build the development location.  `custom_protocols` are the
+// URI schemes registered with the shell.
+CallerContext decide_caller_context(std::string_view caller_url, const Url& page_location,
+                                    std::span<const std::string> custom_protocols = {});
+
+}  // namespace kt::shell

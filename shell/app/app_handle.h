@@ -1,0 +1,30 @@
+#pragma once
+
+// What a plugin reaches of the running application.
+
+#include <memory>
+#include <vector>
+
+#include "shell/app/resource_table.h"
+#include "shell/context/app_context.h"
+#include "shell/platform/dialogs.h"
+#include "shell/platform/launcher.h"
+#include "shell/platform/web_view_window.h"
+#include "shell/runtime/async_runtime.h"
+#include "shell/runtime/main_thread.h"
+
+namespace kt::shell {
+
+class AppHandle {
+public:
+    virtual ~AppHandle() = default;
+    virtual const AppContext& context() const = 0;
+    virtual AsyncRuntime& runtime() = 0;
+    virtual MainThreadExecutor& main_thread() = 0;
+    virtual Dialogs& dialogs() = 0;
+    virtual Launcher& launcher() = 0;
+    virtual ResourceTable& resources() = 0;
+    virtual std::vector<std::shared_ptr<WebViewWindow>> windows() const = 0;
+};
+
+}  // namespace kt::shell

@@ -1,0 +1,42 @@
+#pragma once
+
+// A plugin: a named group of commands that the page calls as
+// "plugin:<name>|<command>", with an optional script that every page gets.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "shell/ipc/command_call.h"
+#include "shell/support/json.h"
+
+namespace kt::shell {
+
+class AppHandle;
+
+class Plugin {
+public:
+    virtual ~Plugin() = default;
+
+    virtual std::string_view name() const = 0;
+
+    // Added to every page at document start, after the bridge script.
+    virtual std::string_view page_script() const { return {}; }
+
+    // Called once while the application is built, in plugin store order,
+    // with the plugin's entry of the configuration's plugin settings (null
+    // when it has none).  An error stops the build.
+    virtual std::expected<void, std::string> initialize(AppHandle& app, const Json& settings) {
+        (void)app;
+        (void)settings;
+        return {};
+    }
+
+    // Called on the main thread with a call that the capability table
+    // admitted; `command` is the part after "|".  Takes the call and
+    // returns true when the plugin has that command; returns false without
+    // replying otherwise, and the shell rejects the call.
+    virtual bool handle(std::string_view command, CommandCall call) = 0;
+};
+
+}  // namespace kt::shell

@@ -1,0 +1,83 @@
+#pragma once
+
+// The means of answering one page call.  Settled at most once, with a
+// success value or an error value (both JSON); the answer reaches the
+// page's callback on the main thread.  A channel released unsettled sends
+// nothing.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "shell/runtime/main_thread.h"
+#include "shell/support/json.h"
+
+namespace kt::shell {
+
+// The page's two callback numbers for one call.
+struct CallbackIds {
+    std::uint32_t success = 0;
+    std::uint32_t error = 0;
+};
+
+// Carries a settled reply to the page; called once, on the main thread.
+class ReplySink {
+public:
+    virtual ~ReplySink() = default;
+    virtual void deliver(CallbackIds callbacks, bool success, std::string json) = 0;
+};
+
+// Shared by the channel and the bridge, which answers calls that nobody
+// handled.
+class ReplyState {
+public:
+    ReplyState(std::string command, CallbackIds callbacks, std::shared_ptr<ReplySink> sink,
+               MainThreadExecutor& main_thread)
+        : command_(std::move(command))
+        , callbacks_(callbacks)
+        , sink_(std::move(sink))
+        , main_thread_(main_thread) {}
+
+    // False when the reply was settled before; nothing is sent then.
+    bool settle(bool success, const Json& value);
+    bool settled() const noexcept { return settled_.load(std::memory_order_acquire); }
+    const std::string& command() const noexcept { return command_; }
+    CallbackIds callbacks() const noexcept { return callbacks_; }
+
+private:
+    std::string command_;
+    CallbackIds callbacks_;
+    std::shared_ptr<ReplySink> sink_;
+    MainThreadExecutor& main_thread_;
+    std::atomic<bool> settled_{false};
+};
+
+class ReplyChannel {
+public:
+    ReplyChannel() = default;
+    explicit ReplyChannel(std::shared_ptr<ReplyState> state) : state_(std::move(state)) {}
+    ReplyChannel(ReplyChannel&&) noexcept = default;
+    ReplyChannel& operator=(ReplyChannel&&) noexcept = default;
+    ReplyChannel(const ReplyChannel&) = delete;
+    ReplyChannel& operator=(const ReplyChannel&) = delete;
+
+    // Settle with success or with an error; the channel is spent afterwards.
+    void resolve(const Json& value) { settle(true, value); }
+    void reject(const Json& value) { settle(false, value); }
+
+    bool valid() const noexcept { return state_ != nullptr; }
+    const std::string& command() const { return state_->command(); }
+    CallbackIds callbacks() const { return state_->callbacks(); }
+
+private:
+    void settle(bool success, const Json& value) {
+        if (!state_) return;
+        std::shared_ptr<ReplyState> state = std::move(state_);
+        state->settle(success, value);
+    }
+
+    std::shared_ptr<ReplyState> state_;
+};
+
+}  // namespace kt::shell

@@ -1,0 +1,52 @@
+#include "shell/support/fatal.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace kt::shell {
+namespace {
+
+// Linux keeps 15 bytes and the terminating NUL.
+constexpr std::size_t kSystemThreadNameBytes = 15;
+
+thread_local std::string t_thread_name;
+
+void write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+std::string fatal_report(std::string_view thread_name, std::string_view message,
+                         const std::source_location& where) {
+    std::string report = "fatal error in thread '";
+    report += thread_name.empty() ? std::string_view("<unnamed>") : thread_name;
+    report += "' at ";
+    report += where.file_name();
+    report += ':';
+    report += std::to_string(where.line());
+    report += ":\n";
+    report += message;
+    return report;
+}
+
+void raise_fatal(std::string message, std::source_location where) {
+    write_all(STDERR_FILENO, fatal_report(current_thread_name(), message, where) + "\n");
+    throw FatalError(std::move(message));
+}
+
+void set_current_thread_name(std::string name) {
+    std::string system_name = name.substr(0, kSystemThreadNameBytes);
+    pthread_setname_np(pthread_self(), system_name.c_str());
+    t_thread_name = std::move(name);
+}
+
+const std::string& current_thread_name() { return t_thread_name; }
+
+}  // namespace kt::shell
