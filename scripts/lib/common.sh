@@ -14,7 +14,7 @@ KESTRIN_BUILD_PACKAGES=(
 # What running it without a display needs.
 KESTRIN_DISPLAY_PACKAGES=(xvfb xauth)
 # What the tests need on top.
-KESTRIN_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 openssl xdotool x11-utils)
+KESTRIN_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 openssl xdotool x11-utils nodejs)
 
 kestrin_log() { printf '==> %s\n' "$*" >&2; }
 

@@ -2,7 +2,8 @@
 
 namespace kt::shell {
 
-CallerContext decide_caller_context(std::string_view caller_url, const Url& page_location,
+CallerContext decide_caller_context(std::string_view caller_url,
+                                    const std::optional<Url>& page_location,
                                     std::span<const std::string> custom_protocols) {
     auto caller = Url::parse(caller_url);
     if (!caller) return CallerContext::remote(std::string(caller_url));
@@ -13,7 +14,7 @@ CallerContext decide_caller_context(std::string_view caller_url, const Url& page
     if (shell_scheme && caller->host() == kShellContentHost) return CallerContext::local();
 
     // 2. The page location's scheme, host and port, whatever the path.
-    if (caller->same_origin(page_location)) return CallerContext::local();
+    if (page_location && caller->same_origin(*page_location)) return CallerContext::local();
 
     // 3. A custom protocol registered with the shell, served under the
     //    shell's own scheme with the protocol's name as first host label.

@@ -3,6 +3,7 @@
 // Deciding the context a call comes from, from the URL of the page that
 // sent it (as the web view reports it, never as the message claims).
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,9 +20,11 @@ inline constexpr std::string_view kShellContentScheme = "http";
 inline constexpr std::string_view kShellContentSecureScheme = "https";
 
 // `page_location` is the configuration's page location, or in a
-// development build the development location.  `custom_protocols` are the
-// URI schemes registered with the shell.
-CallerContext decide_caller_context(std::string_view caller_url, const Url& page_location,
+// development build the development location (none when the application
+// has no page location of its own).  `custom_protocols` are the URI
+// schemes registered with the shell.
+CallerContext decide_caller_context(std::string_view caller_url,
+                                    const std::optional<Url>& page_location,
                                     std::span<const std::string> custom_protocols = {});
 
 }  // namespace kt::shell

@@ -22,19 +22,19 @@ namespace kt::shell {
 enum class PlatformTag : std::uint8_t { desktop_linux, macos, windows, android, ios };
 
 struct Permission {
-    std::string identifier;
-    std::optional<std::string> description;
-    std::vector<std::string> allowed_commands;
-    std::vector<std::string> denied_commands;
-    std::optional<std::vector<Json>> scope_allow;
-    std::optional<std::vector<Json>> scope_deny;
-    std::optional<std::vector<PlatformTag>> platforms;
+    std::string identifier{};
+    std::optional<std::string> description{};
+    std::vector<std::string> allowed_commands{};
+    std::vector<std::string> denied_commands{};
+    std::optional<std::vector<Json>> scope_allow{};
+    std::optional<std::vector<Json>> scope_deny{};
+    std::optional<std::vector<PlatformTag>> platforms{};
 };
 
 struct PermissionSet {
-    std::string identifier;
-    std::string description;
-    std::vector<std::string> members;  // permission or set identifiers
+    std::string identifier{};
+    std::string description{};
+    std::vector<std::string> members{};  // permission or set identifiers
 };
 
 using PermissionMap = std::map<std::string, Permission, std::less<>>;

@@ -41,9 +41,11 @@ void raise_fatal(std::string message, std::source_location where) {
     throw FatalError(std::move(message));
 }
 
-void set_current_thread_name(std::string name) {
-    std::string system_name = name.substr(0, kSystemThreadNameBytes);
-    pthread_setname_np(pthread_self(), system_name.c_str());
+void set_current_thread_name(std::string name, bool system_name) {
+    if (system_name) {
+        std::string truncated = name.substr(0, kSystemThreadNameBytes);
+        pthread_setname_np(pthread_self(), truncated.c_str());
+    }
     t_thread_name = std::move(name);
 }
 

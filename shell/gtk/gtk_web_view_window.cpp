@@ -1,0 +1,135 @@
+#include "shell/gtk/gtk_web_view_window.h"
+
+#include "shell/gtk/web_view_options.h"
+#include "shell/gtk/window_icon.h"
+#include "shell/gtk/window_options.h"
+
+namespace kt::shell::gtk {
+
+GtkWebViewWindow::GtkWebViewWindow(Private, WindowHost& host, EventLoop& loop,
+                                   std::shared_ptr<MainLoopExecutor::Queue> main_thread,
+                                   WindowSpec& spec)
+    : label_(spec.config.label)
+    , title_(spec.config.title)
+    , host_(&host)
+    , channel_(loop, std::move(main_thread), std::move(spec.page_scripts),
+               std::move(spec.on_message)) {}
+
+GtkWebViewWindow::~GtkWebViewWindow() {
+    // Only a window whose building failed still has its toplevel here: an
+    // open one is held by the back end until it is destroyed.
+    destroy_connection_.disconnect();
+    if (window_) gtk_widget_destroy(window_.get());
+    release_toolkit_objects();
+}
+
+std::expected<std::shared_ptr<GtkWebViewWindow>, std::string> GtkWebViewWindow::open(
+    WindowHost& host, EventLoop& loop, std::shared_ptr<MainLoopExecutor::Queue> main_thread,
+    WindowSpec spec) {
+    auto window =
+        std::make_shared<GtkWebViewWindow>(Private{}, host, loop, std::move(main_thread), spec);
+    if (auto built = window->build(spec); !built) return std::unexpected(built.error());
+    return window;
+}
+
+std::expected<void, std::string> GtkWebViewWindow::build(WindowSpec& spec) {
+    const WindowConfiguration& config = spec.config;
+    view_ = create_web_view(config);
+    // GTK holds a toplevel's first reference until it is destroyed; this
+    // one keeps the object valid for as long as the window uses it.
+    window_ = retain_object(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    GtkWindow* toplevel = GTK_WINDOW(window_.get());
+    destroy_connection_ = connect_signal(window_.get(), "destroy", &on_destroy, this);
+    // New-window requests are refused: links that would open one are the
+    // page scripts' business.
+    create_connection_ = connect_signal(view_.get(), "create", &on_create, this);
+
+    configure_window(toplevel, config);
+    if (spec.icon) {
+        auto icon = pixbuf_from_rgba(*spec.icon);
+        if (!icon) return std::unexpected(icon.error());
+        gtk_window_set_icon(toplevel, icon->get());
+    }
+    if (config.parent && host_ != nullptr) {
+        if (GtkWindow* parent = host_->find_toplevel(*config.parent)) {
+            gtk_window_set_transient_for(toplevel, parent);
+        }
+    }
+    gtk_container_add(GTK_CONTAINER(toplevel), GTK_WIDGET(view_.get()));
+    gtk_widget_show(GTK_WIDGET(view_.get()));
+
+    if (auto attached = channel_.attach(view_.get(), weak_from_this()); !attached) {
+        return attached;
+    }
+
+    gtk_widget_realize(window_.get());
+    restrict_window_functions(toplevel, config);
+    if (config.visible) {
+        gtk_widget_show(window_.get());
+        apply_initial_state(toplevel, config);
+    }
+    webkit_web_view_load_uri(view_.get(), spec.page_url.c_str());
+    return {};
+}
+
+std::string GtkWebViewWindow::label() const {
+    std::lock_guard lock(label_mutex_);
+    return label_;
+}
+
+std::string GtkWebViewWindow::webview_label() const { return label(); }
+
+WindowGeometry GtkWebViewWindow::outer_geometry() const {
+    if (!window_) return {};
+    GdkWindow* surface = gtk_widget_get_window(window_.get());
+    if (surface != nullptr && gtk_widget_get_mapped(window_.get())) {
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(surface, &frame);
+        return {frame.x, frame.y, frame.width, frame.height};
+    }
+    WindowGeometry geometry;
+    gtk_window_get_position(GTK_WINDOW(window_.get()), &geometry.x, &geometry.y);
+    gtk_window_get_size(GTK_WINDOW(window_.get()), &geometry.width, &geometry.height);
+    return geometry;
+}
+
+std::string GtkWebViewWindow::title() const {
+    if (!window_) return title_;
+    const char* title = gtk_window_get_title(GTK_WINDOW(window_.get()));
+    return title != nullptr ? title : "";
+}
+
+void GtkWebViewWindow::close() {
+    // Synchronous: the destroy handler has run when this returns.
+    if (window_) gtk_widget_destroy(window_.get());
+}
+
+GtkWindow* GtkWebViewWindow::toplevel() const noexcept {
+    return window_ ? GTK_WINDOW(window_.get()) : nullptr;
+}
+
+const std::string& GtkWebViewWindow::current_key() const noexcept {
+    return channel_.current_key();
+}
+
+void GtkWebViewWindow::release_toolkit_objects() {
+    channel_.detach();
+    destroy_connection_.disconnect();
+    create_connection_.disconnect();
+    view_.reset();
+    window_.reset();
+}
+
+void GtkWebViewWindow::on_destroy(GtkWidget*, gpointer self) {
+    auto& window = *static_cast<GtkWebViewWindow*>(self);
+    // The host may drop its reference below; this one lasts the handler.
+    std::shared_ptr<GtkWebViewWindow> keep = window.weak_from_this().lock();
+    window.release_toolkit_objects();
+    if (window.host_ != nullptr) window.host_->window_destroyed(window);
+}
+
+GtkWidget* GtkWebViewWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;
+}
+
+}  // namespace kt::shell::gtk

@@ -1,0 +1,84 @@
+#pragma once
+
+// The host end of a web view's page bridge: the page scripts with their
+// per-load key, and the "kestrin" message handler.
+//
+// Keys.  A fresh key is drawn, and the web view's user scripts replaced,
+// when the main frame's main resource has arrived (the response policy
+// decision), which is the last moment before that document is committed
+// and sub-frame responses never reach it.  The navigation-action decision
+// would be earlier but cannot tell the main frame from a sub-frame and
+// also fires for same-document (fragment) navigations, which keep their
+// document and so must keep its key.  The key becomes the expected one
+// when the main frame commits; until then the document still showing
+// keeps its own key.  Each document thus gets a key that neither earlier
+// documents nor sub-frames (which receive no script) hold.
+//
+// The page URL given with a message is that of the committed document:
+// during a provisional load the web view already reports the URL being
+// loaded, which the old document must not be taken for.
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "shell/gtk/event_loop.h"
+#include "shell/gtk/glib_ptr.h"
+#include "shell/gtk/main_loop_executor.h"
+#include "shell/platform/backend.h"
+
+namespace kt::shell::gtk {
+
+class PageChannel {
+public:
+    PageChannel(EventLoop& loop, std::shared_ptr<MainLoopExecutor::Queue> main_thread,
+                PageScriptSource page_scripts, PageMessageHandler on_message);
+    PageChannel(const PageChannel&) = delete;
+    PageChannel& operator=(const PageChannel&) = delete;
+    ~PageChannel();
+
+    // Registers the message handler on `view` and installs the first
+    // scripts.  `owner` is the window given with each message.
+    std::expected<void, std::string> attach(WebKitWebView* view,
+                                            std::weak_ptr<WebViewWindow> owner);
+    // Stops receiving messages and releases the web view's objects.
+    void detach();
+
+    // The key that the document now showing was given (for tests and
+    // diagnostics).
+    const std::string& current_key() const noexcept { return current_key_; }
+
+private:
+    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
+                               WebKitScriptMessageReply* reply, gpointer self);
+
+    void install_fresh_scripts();
+    void deliver(JSCValue* value, WebKitScriptMessageReply* reply);
+    std::string sender_url() const;
+
+    EventLoop& loop_;
+    std::shared_ptr<MainLoopExecutor::Queue> main_thread_;
+    PageScriptSource page_scripts_;
+    PageMessageHandler on_message_;
+    std::weak_ptr<WebViewWindow> owner_;
+
+    // The references come before the connections: a connection is broken
+    // while its object still lives.
+    GObjectPtr<WebKitWebView> view_;
+    GObjectPtr<WebKitUserContentManager> manager_;
+    SignalConnection policy_connection_;
+    SignalConnection load_connection_;
+    SignalConnection message_connection_;
+    bool handler_registered_ = false;
+
+    std::string installed_key_;  // in the scripts that the next document gets
+    std::string current_key_;    // of the document now showing
+    std::string committed_url_;  // of the document now showing
+    bool provisional_ = false;   // a main-frame load is on its way
+};
+
+}  // namespace kt::shell::gtk

@@ -1,0 +1,17 @@
+#pragma once
+
+// A web view set up from a window configuration.
+
+#include <webkit2/webkit2.h>
+
+#include "shell/config/window_configuration.h"
+#include "shell/gtk/glib_ptr.h"
+
+namespace kt::shell::gtk {
+
+// The web view is owned by the returned reference (its floating reference
+// is sunk).  The back/forward page cache is off: a page restored from it
+// would keep a key that is no longer the expected one.
+GObjectPtr<WebKitWebView> create_web_view(const WindowConfiguration& config);
+
+}  // namespace kt::shell::gtk

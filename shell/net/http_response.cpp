@@ -1,0 +1,75 @@
+#include "shell/net/http_response.h"
+
+#include <algorithm>
+
+#include "shell/net/transfer.h"
+
+namespace kt::shell {
+namespace {
+
+class VectorSink final : public HttpBodySink {
+public:
+    explicit VectorSink(std::vector<std::uint8_t>& bytes, std::size_t limit = SIZE_MAX)
+        : bytes_(bytes), limit_(limit) {}
+    void append(std::span<const std::uint8_t> bytes) override {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    }
+    bool wants_more() const override { return bytes_.size() < limit_; }
+
+private:
+    std::vector<std::uint8_t>& bytes_;
+    std::size_t limit_;
+};
+
+}  // namespace
+
+HttpResponse::HttpResponse(std::unique_ptr<detail::Transfer> transfer, HttpResponseHead head)
+    : transfer_(std::move(transfer)), head_(std::move(head)) {}
+
+HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
+HttpResponse& HttpResponse::operator=(HttpResponse&&) noexcept = default;
+HttpResponse::~HttpResponse() = default;
+
+std::expected<bool, HttpError> HttpResponse::read_body(HttpBodySink& sink) {
+    if (!carry_.empty()) {
+        sink.append(carry_);
+        carry_.clear();
+    }
+    while (!ended_ && sink.wants_more()) {
+        auto ended = transfer_->read_body(sink);
+        if (!ended) return std::unexpected(ended.error());
+        ended_ = *ended;
+    }
+    return ended_;
+}
+
+std::expected<std::optional<std::vector<std::uint8_t>>, HttpError> HttpResponse::read_chunk(
+    std::size_t max_bytes) {
+    max_bytes = std::max<std::size_t>(max_bytes, 1);
+    std::vector<std::uint8_t> chunk = std::move(carry_);
+    carry_.clear();
+    VectorSink sink(chunk, max_bytes);
+    while (!ended_ && sink.wants_more()) {
+        auto ended = transfer_->read_body(sink);
+        if (!ended) return std::unexpected(ended.error());
+        ended_ = *ended;
+    }
+    if (chunk.size() > max_bytes) {
+        carry_.assign(chunk.begin() + static_cast<std::ptrdiff_t>(max_bytes), chunk.end());
+        chunk.resize(max_bytes);
+    }
+    if (chunk.empty()) return std::optional<std::vector<std::uint8_t>>();
+    return std::optional<std::vector<std::uint8_t>>(std::move(chunk));
+}
+
+std::expected<std::vector<std::uint8_t>, HttpError> HttpResponse::read_all() {
+    std::vector<std::uint8_t> bytes;
+    VectorSink sink(bytes);
+    auto ended = read_body(sink);
+    if (!ended) return std::unexpected(ended.error());
+    return bytes;
+}
+
+void HttpResponse::cancel() const noexcept { transfer_->cancel_client(); }
+
+}  // namespace kt::shell

@@ -1,0 +1,164 @@
+#include "shell/plugins/fs/file_operations.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+#include "shell/plugins/fs/file_io.h"
+
+namespace kt::shell {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+std::string with_path(std::string_view what, const stdfs::path& path, const std::error_code& ec) {
+    return std::string(what) + " `" + path.string() + "`: " + ec.message();
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_whole(const stdfs::path& path) {
+    auto fd = open_path(path, O_RDONLY);
+    if (!fd) return std::unexpected(fd.error());
+    auto data = read_to_end(fd->get());
+    if (!data) return std::unexpected("failed to read `" + path.string() + "`: " + data.error());
+    return data;
+}
+
+}  // namespace
+
+FsResult read_file_bytes(const stdfs::path& path) {
+    auto data = read_whole(path);
+    if (!data) return std::unexpected(data.error());
+    return Json(std::move(*data));
+}
+
+FsResult read_file_text(const stdfs::path& path) {
+    auto data = read_whole(path);
+    if (!data) return std::unexpected(data.error());
+    return Json(std::string(data->begin(), data->end()));
+}
+
+FsResult write_file_bytes(const stdfs::path& path, std::span<const std::uint8_t> data,
+                          const WriteOptions& options) {
+    int flags = O_WRONLY | (options.append ? O_APPEND : O_TRUNC);
+    if (options.create || options.create_new) flags |= O_CREAT;
+    if (options.create_new) flags |= O_EXCL;
+    auto fd = open_path(path, flags, options.mode.value_or(0666));
+    if (!fd) return std::unexpected(fd.error());
+    auto written = write_all(fd->get(), data);
+    if (!written) {
+        return std::unexpected("failed to write `" + path.string() + "`: " + written.error());
+    }
+    return nullptr;
+}
+
+FsResult truncate_file(const stdfs::path& path, std::uint64_t length) {
+    if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        return std::unexpected("failed to truncate `" + path.string() +
+                               "`: the length is too large");
+    }
+    if (::truncate(path.c_str(), static_cast<off_t>(length)) != 0) {
+        return std::unexpected(file_error("failed to truncate", path, errno));
+    }
+    return nullptr;
+}
+
+FsResult path_exists(const stdfs::path& path) {
+    std::error_code ec;
+    bool found = stdfs::exists(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        return std::unexpected(with_path("failed to look for", path, ec));
+    }
+    return found;
+}
+
+FsResult make_directory(const stdfs::path& path, bool recursive, std::optional<mode_t> mode) {
+    const mode_t permissions = mode.value_or(0777);
+    if (!recursive) {
+        if (::mkdir(path.c_str(), permissions) != 0) {
+            return std::unexpected(file_error("failed to create the folder", path, errno));
+        }
+        return nullptr;
+    }
+    // Each missing folder from the top down, all with the same permissions.
+    std::vector<stdfs::path> missing;
+    std::error_code ec;
+    for (stdfs::path at = path; !at.empty() && !stdfs::exists(at, ec); at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), permissions) != 0 && errno != EEXIST) {
+            return std::unexpected(file_error("failed to create the folder", *it, errno));
+        }
+    }
+    if (!stdfs::is_directory(path, ec)) {
+        return std::unexpected(file_error("failed to create the folder", path, EEXIST));
+    }
+    return nullptr;
+}
+
+FsResult remove_path(const stdfs::path& path, bool recursive) {
+    std::error_code ec;
+    if (!stdfs::exists(stdfs::symlink_status(path, ec))) {
+        return std::unexpected(file_error("failed to remove", path, ENOENT));
+    }
+    if (recursive) {
+        stdfs::remove_all(path, ec);
+    } else {
+        stdfs::remove(path, ec);
+    }
+    if (ec) return std::unexpected(with_path("failed to remove", path, ec));
+    return nullptr;
+}
+
+FsResult rename_path(const stdfs::path& from, const stdfs::path& to) {
+    std::error_code ec;
+    stdfs::rename(from, to, ec);
+    if (ec) {
+        return std::unexpected("failed to rename `" + from.string() + "` to `" + to.string() +
+                               "`: " + ec.message());
+    }
+    return nullptr;
+}
+
+FsResult copy_file_to(const stdfs::path& from, const stdfs::path& to) {
+    std::error_code ec;
+    stdfs::copy_file(from, to, stdfs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        return std::unexpected("failed to copy `" + from.string() + "` to `" + to.string() +
+                               "`: " + ec.message());
+    }
+    return nullptr;
+}
+
+FsResult list_directory(const stdfs::path& path) {
+    std::error_code ec;
+    stdfs::directory_iterator it(path, ec);
+    if (ec) return std::unexpected(with_path("failed to read the folder", path, ec));
+    std::vector<Json> entries;
+    for (; it != stdfs::directory_iterator(); it.increment(ec)) {
+        const stdfs::directory_entry& entry = *it;
+        std::error_code kind_error;
+        const bool is_symlink = entry.is_symlink(kind_error);
+        // The kind of what a link points to; false for a dangling one.
+        const bool is_directory = entry.is_directory(kind_error);
+        const bool is_file = entry.is_regular_file(kind_error);
+        entries.push_back(Json{{"name", entry.path().filename().string()},
+                               {"isDirectory", is_directory},
+                               {"isFile", is_file},
+                               {"isSymlink", is_symlink}});
+    }
+    if (ec) return std::unexpected(with_path("failed to read the folder", path, ec));
+    std::sort(entries.begin(), entries.end(), [](const Json& a, const Json& b) {
+        return a["name"].get_ref<const std::string&>() < b["name"].get_ref<const std::string&>();
+    });
+    return Json(std::move(entries));
+}
+
+}  // namespace kt::shell

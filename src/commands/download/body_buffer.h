@@ -1,0 +1,50 @@
+#pragma once
+
+// The whole response body in memory, in one anonymous mapping that asks
+// for transparent huge pages and grows in place or by moving its pages
+// (mremap), never by copying them.  Only the bytes received are backed by
+// memory, so peak use stays at one copy of the body.
+//
+// The announced length is only a hint, and an untrusted one: at most
+// kMaxReserveFromAnnounced is reserved from it up front, and the buffer
+// grows past that as bytes arrive.  No upper limit is imposed; a mapping
+// that cannot be made or grown ends the process through the
+// allocation-failure stop.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "shell/net/http_body_sink.h"
+
+namespace kt::download {
+
+class BodyBuffer final : public shell::HttpBodySink {
+public:
+    static constexpr std::size_t kMaxReserveFromAnnounced = std::size_t{64} << 20;
+
+    explicit BodyBuffer(std::optional<std::uint64_t> announced_length = std::nullopt) noexcept
+        : announced_(announced_length) {}
+    BodyBuffer(BodyBuffer&& other) noexcept;
+    BodyBuffer& operator=(BodyBuffer&& other) noexcept;
+    ~BodyBuffer() override;
+
+    void append(std::span<const std::uint8_t> bytes) override;
+
+    std::span<const std::uint8_t> bytes() const noexcept { return {data_, size_}; }
+    std::size_t size() const noexcept { return size_; }
+    // Address space mapped so far (not all of it backed by memory).
+    std::size_t capacity() const noexcept { return capacity_; }
+
+private:
+    void grow(std::size_t needed);
+    std::size_t next_capacity(std::size_t needed) const noexcept;
+
+    std::optional<std::uint64_t> announced_;
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace kt::download

@@ -1,0 +1,65 @@
+#include "src/commands/download/download_task.h"
+
+#include <expected>
+#include <string>
+
+#include "shell/ipc/arguments.h"
+#include "shell/net/http_client.h"
+#include "src/commands/download/body_buffer.h"
+#include "src/commands/download/download_errors.h"
+#include "src/commands/download/file_writer.h"
+#include "src/commands/download/response_checks.h"
+
+namespace kt::download {
+namespace {
+
+constexpr std::string_view kCommandName = "download_file";
+
+// The request and the checks on its response.  The client and the
+// connection are released on return, before the file is written.
+std::expected<BodyBuffer, std::string> fetch_body(const std::string& url) {
+    auto client = shell::HttpClient::create();
+    if (!client) return std::unexpected(client_error_text(client.error().description()));
+    auto response = client->send(shell::HttpRequest::get(url));
+    if (!response) return std::unexpected(request_error_text(response.error().description()));
+    // Tested on the head alone: a refused body is never received.
+    if (auto refused = check_status(response->status())) return std::unexpected(std::move(*refused));
+    std::optional<std::uint64_t> announced = response->head().content_length;
+    BodyBuffer body(announced);
+    auto received = response->read_body(body);
+    if (!received) return std::unexpected(body_error_text(received.error().description()));
+    if (auto refused = check_body(body.size(), announced)) return std::unexpected(std::move(*refused));
+    return body;
+}
+
+std::expected<void, std::string> run_download(const shell::CallArguments& arguments) {
+    shell::ArgumentReader reader(arguments, kCommandName);
+    auto url = reader.required<std::string>("url");
+    if (!url) return std::unexpected(std::move(url.error()));
+    auto path = reader.required<std::string>("path");
+    if (!path) return std::unexpected(std::move(path.error()));
+    auto body = fetch_body(*url);
+    if (!body) return std::unexpected(std::move(body.error()));
+    auto written = write_whole_file(*path, body->bytes());
+    if (!written) return std::unexpected(write_error_text(written.error()));
+    return {};
+}
+
+}  // namespace
+
+void download_task(shell::CommandCall call) {
+    shell::ReplyChannel reply = std::move(call.reply_channel);
+    // Everything the steps held (texts, client, response, body, file) is
+    // released when run_download returns.
+    std::expected<void, std::string> outcome = run_download(call.arguments);
+    {
+        shell::CommandCall rest = std::move(call);
+    }
+    if (outcome) {
+        reply.resolve(nullptr);
+    } else {
+        reply.reject(outcome.error());
+    }
+}
+
+}  // namespace kt::download

@@ -1,0 +1,29 @@
+#pragma once
+
+// Writing a whole buffer to a file: the file is created, or opened in place
+// and cut to length zero (its attributes kept); no folder is created.  The
+// error is the file system's description of the failure.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kt::download {
+
+// The description for a path that holds a NUL character, which no system
+// call can take.
+inline constexpr std::string_view kNulInPathText = "paths passed to the system cannot contain NULs";
+// The description for a write that made no progress.
+inline constexpr std::string_view kWriteZeroText = "failed to write whole buffer";
+
+// "<the system's description> (os error <errno>)".
+std::string os_error_text(int error);
+
+// Partial writes are continued and interrupted calls repeated until every
+// byte is written.  Whatever was written before a failure stays in the file.
+std::expected<void, std::string> write_whole_file(std::string_view path,
+                                                  std::span<const std::uint8_t> bytes);
+
+}  // namespace kt::download

@@ -1,0 +1,78 @@
+#include "src/host/startup.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/plugins/clipboard/clipboard_plugin.h"
+#include "shell/plugins/dialog/dialog_plugin.h"
+#include "shell/plugins/fs/fs_plugin.h"
+#include "shell/plugins/http/http_plugin.h"
+#include "shell/plugins/opener/opener_plugin.h"
+#include "shell/plugins/process_shell/shell_plugin.h"
+#include "shell/support/fatal.h"
+#include "src/config/app_context.h"
+#include "src/host/command_table.h"
+
+namespace kt::host {
+namespace {
+
+std::unique_ptr<shell::Plugin> dialog_plugin() {
+    auto plugin = shell::build_dialog_plugin();
+    if (!plugin) shell::raise_fatal(std::string(kPluginBuildFailedText) + ": " + plugin.error());
+    return std::move(*plugin);
+}
+
+std::string system_error_description(int error) {
+    return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
+}
+
+shell::AppContext build_context(StartupSeams& seams) {
+    ContextBuilder builder = seams.build_context
+                                 ? std::move(seams.build_context)
+                                 : ContextBuilder([] { return config::build_app_context(); });
+    auto context = build_context_on_thread(std::move(builder), seams.create_thread);
+    if (context) return std::move(*context);
+    if (context.error().failure == ContextFailure::thread_not_created) {
+        shell::raise_fatal(std::string(kThreadCreationFailedText) + ": " +
+                           system_error_description(context.error().system_error));
+    }
+    std::string line = std::string(kContextFailedLine) + "\n";
+    [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    std::_Exit(shell::kFatalExitCode);
+}
+
+}  // namespace
+
+int run_until_exit(StartupSeams seams) {
+    // 1. The application builder, with the shell's defaults.
+    shell::AppBuilder builder;
+    if (seams.backend) builder.backend(std::move(seams.backend));
+
+    // 2. The plugins that serve the page, in this order.
+    builder.plugin(shell::make_clipboard_plugin())
+        .plugin(shell::make_shell_plugin())
+        .plugin(shell::make_fs_plugin())
+        .plugin(shell::make_http_plugin())
+        .plugin(dialog_plugin())
+        .plugin(shell::make_opener_plugin(/*open_links_on_click=*/true));
+
+    // 3. The program's own commands.
+    builder.command_handler(&command_handler);
+    if (seams.adjust_builder) seams.adjust_builder(builder);
+
+    // 4. The context, built on its own thread.
+    shell::AppContext context = build_context(seams);
+
+    // 5. The application.
+    auto app = std::move(builder).build(std::move(context));
+    if (!app) shell::raise_fatal(std::string(kApplicationBuildFailedText) + ": " + app.error());
+
+    // 6. The event loop, which creates the window when it is ready.
+    return (*app)->run_until_exit();
+}
+
+void run(StartupSeams seams) { std::exit(run_until_exit(std::move(seams))); }
+
+}  // namespace kt::host

@@ -1,0 +1,133 @@
+#include "tests/gtk/support/backend_session.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "shell/gtk/gtk_backend.h"
+#include "shell/ipc/bridge_script.h"
+#include "shell/support/fatal.h"
+
+namespace kt::test {
+namespace {
+
+std::filesystem::path& profile_root() {
+    static std::filesystem::path root;
+    return root;
+}
+
+void remove_profile() {
+    std::error_code ignored;
+    std::filesystem::remove_all(profile_root(), ignored);
+}
+
+}  // namespace
+
+bool have_display() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+void use_private_profile() {
+    if (!profile_root().empty()) return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "kt-gtk-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    profile_root() = pattern;
+    for (const char* name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        std::filesystem::path folder = profile_root() / name;
+        std::filesystem::create_directories(folder);
+        ::setenv(name, folder.c_str(), 1);
+    }
+    // GTK's settings (the file chooser keeps some) stay in memory instead
+    // of reaching for a dconf service over a session bus.
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    std::atexit(remove_profile);
+}
+
+shell::WindowConfiguration main_window_configuration() {
+    shell::WindowConfiguration config;
+    config.title = "Kestrin-Tessaline";
+    config.width = 1366;
+    config.height = 768;
+    config.center = true;
+    config.drag_drop_enabled = false;
+    return config;
+}
+
+std::string run_command(const std::string& command, int* status) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        if (status != nullptr) *status = -1;
+        return output;
+    }
+    std::array<char, 4096> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        output.append(buffer.data(), got);
+    }
+    int result = ::pclose(pipe);
+    if (status != nullptr) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    return output;
+}
+
+std::string run_command_until_success(const std::string& command, int attempts) {
+    std::string output;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        int status = -1;
+        output = run_command(command, &status);
+        if (status == 0) break;
+    }
+    return output;
+}
+
+Watchdog::Watchdog(shell::Backend& backend, std::chrono::milliseconds limit)
+    : thread_([this, &backend, limit] {
+          std::unique_lock lock(mutex_);
+          if (!wake_.wait_for(lock, limit, [this] { return stopped_; })) {
+              backend.exit_event_loop(kTimedOut);
+          }
+      }) {}
+
+Watchdog::~Watchdog() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+BackendSession::BackendSession() {
+    use_private_profile();
+    auto backend = shell::create_gtk_backend();
+    if (!backend) throw std::runtime_error(backend.error());
+    backend_ = std::move(*backend);
+}
+
+int BackendSession::run_window(shell::WindowConfiguration config, std::string url,
+                               shell::PageMessageHandler handler,
+                               std::chrono::milliseconds limit) {
+    Watchdog watchdog(*backend_, limit);
+    return backend_->run_event_loop([&] {
+        shell::WindowSpec spec{
+            .config = std::move(config),
+            .page_url = std::move(url),
+            .icon = std::nullopt,
+            .page_scripts = [](std::string_view key) {
+                return std::vector<std::string>{shell::bridge_script(key)};
+            },
+            .on_message = std::move(handler),
+        };
+        auto created = backend_->create_window(std::move(spec));
+        if (!created) shell::raise_fatal("cannot open the test window: " + created.error());
+        window = std::move(*created);
+    });
+}
+
+}  // namespace kt::test

@@ -1,0 +1,78 @@
+#pragma once
+
+// Helpers for tests and benchmarks that run the GTK back end: a private
+// web view profile, the display check, a watchdog for the event loop, and
+// one window with the bridge script on a page.
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "shell/config/window_configuration.h"
+#include "shell/platform/backend.h"
+
+namespace kt::test {
+
+// Exit code of a loop that the watchdog ended.
+inline constexpr int kTimedOut = 124;
+
+// True when an X display is there to open windows on.
+bool have_display();
+
+// Points the web view's profile folders (XDG cache, data and config) at a
+// temporary folder of this process, removed when it exits.  Call before
+// the first back end is created.
+void use_private_profile();
+
+// A window configured like the program's main window.
+shell::WindowConfiguration main_window_configuration();
+
+// Runs `command` through the shell; its standard output, trailing line
+// feeds removed.  `status` receives the exit status.
+std::string run_command(const std::string& command, int* status = nullptr);
+
+// Runs `command` until it exits with status 0, at most `attempts` times;
+// the last output.  For xdotool, which gives up on an X error when a
+// window of another process vanishes while it searches.
+std::string run_command_until_success(const std::string& command, int attempts = 10);
+
+// Ends the event loop with kTimedOut if it still runs after `limit`.
+class Watchdog {
+public:
+    Watchdog(shell::Backend& backend, std::chrono::milliseconds limit);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopped_ = false;
+    std::thread thread_;
+};
+
+class BackendSession {
+public:
+    // Throws std::runtime_error when the back end cannot start.
+    BackendSession();
+
+    shell::Backend& backend() { return *backend_; }
+
+    // When the loop is ready, opens a window on `url` whose pages get the
+    // bridge script, then runs the loop until it ends or `limit` passes.
+    // Returns the loop's exit code.
+    int run_window(shell::WindowConfiguration config, std::string url,
+                   shell::PageMessageHandler handler,
+                   std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+    // The window that run_window opened.
+    std::shared_ptr<shell::WebViewWindow> window;
+
+private:
+    std::unique_ptr<shell::Backend> backend_;
+};
+
+}  // namespace kt::test

@@ -1,0 +1,309 @@
+// The HTTP client over loopback: what it sends, what it follows, what it
+// verifies, and that it receives a body only while someone reads it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "shell/net/http_client.h"
+#include "shell/net/root_certificates.h"
+#include "tests/support/scripted_http_server.h"
+
+namespace kt::shell {
+namespace {
+
+using test::BodyFraming;
+using test::ScriptedHttpServer;
+using test::ScriptedResponse;
+using namespace std::chrono_literals;
+
+HttpClient new_client(HttpClientOptions options = {}) {
+    auto client = HttpClient::create(std::move(options));
+    EXPECT_TRUE(client);
+    return std::move(*client);
+}
+
+std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+std::string generated(std::size_t n) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(test::pattern_byte(i));
+    return bytes;
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    ScriptedHttpServer server;
+};
+
+TEST_F(HttpClientTest, HeadArrivesBeforeTheBodyIsReceived) {
+    ScriptedResponse slow = ScriptedResponse::ok("late body");
+    slow.headers = {{"X-Marker", "first"}};
+    slow.delay_before_body = 1500ms;
+    server.on("/slow", slow);
+    HttpClient client = new_client();
+
+    auto started = std::chrono::steady_clock::now();
+    auto response = client.send(HttpRequest::get(server.url("/slow")));
+    ASSERT_TRUE(response);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+    EXPECT_EQ(response->status(), 200);
+    EXPECT_EQ(response->head().header("x-marker"), "first");
+    EXPECT_EQ(response->head().content_length, 9u);
+    EXPECT_EQ(response->head().url, server.url("/slow"));
+
+    auto body = response->read_all();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(text_of(*body), "late body");
+}
+
+TEST_F(HttpClientTest, ChunksNeverExceedTheLimitAndAddUpToTheBody) {
+    ScriptedResponse chunked = ScriptedResponse::ok(generated(100'000));
+    chunked.framing = BodyFraming::chunked;
+    chunked.chunk_bytes = 10'000;
+    server.on("/chunked", chunked);
+    HttpClient client = new_client();
+    auto response = client.send(HttpRequest::get(server.url("/chunked")));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->head().content_length, std::nullopt);
+
+    std::string body;
+    while (true) {
+        auto chunk = response->read_chunk(4096);
+        ASSERT_TRUE(chunk);
+        if (!*chunk) break;
+        ASSERT_FALSE((*chunk)->empty());
+        ASSERT_LE((*chunk)->size(), 4096u);
+        body += text_of(**chunk);
+    }
+    EXPECT_TRUE(body == generated(100'000));
+}
+
+TEST_F(HttpClientTest, RedirectsRewriteTheRequestAsTheirStatusSays) {
+    server.on("/target", ScriptedResponse::ok("done"));
+    struct Case {
+        int status;
+        std::string method_after;
+        bool body_after;
+    };
+    const Case cases[] = {
+        {301, "GET", false},
+        {302, "GET", false},
+        {303, "GET", false},
+        {307, "POST", true},
+        {308, "POST", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        std::string from = "/moved/" + std::to_string(c.status);
+        server.on(from, ScriptedResponse::redirect(c.status, "/target"));
+        std::size_t seen = server.requests().size();
+        HttpRequest request;
+        request.method = "POST";
+        request.url = server.url(from);
+        request.headers = {{"Content-Type", "text/plain"}, {"Authorization", "Bearer same-origin"}};
+        request.body = std::vector<std::uint8_t>{'h', 'i'};
+
+        auto response = new_client().send(std::move(request));
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->head().url, server.url("/target"));
+        auto requests = server.requests();
+        ASSERT_EQ(requests.size(), seen + 2);
+        const auto& followed = requests.back();
+        EXPECT_EQ(followed.method, c.method_after);
+        EXPECT_EQ(followed.body, c.body_after ? "hi" : "");
+        EXPECT_EQ(followed.header("Content-Type").has_value(), c.body_after);
+        // Same origin: the credentials go along.
+        EXPECT_EQ(followed.header("Authorization"), "Bearer same-origin");
+    }
+}
+
+TEST_F(HttpClientTest, CredentialsStayBehindOnARedirectToAnotherOrigin) {
+    ScriptedHttpServer other;
+    other.on("/landing", ScriptedResponse::ok("elsewhere"));
+    server.on("/away", ScriptedResponse::redirect(302, other.url("/landing")));
+    HttpRequest request = HttpRequest::get(server.url("/away"));
+    request.headers = {{"Authorization", "Bearer secret"}, {"Cookie", "a=b"}, {"X-Kept", "yes"}};
+
+    auto response = new_client().send(std::move(request));
+    ASSERT_TRUE(response);
+    auto requests = other.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("Authorization"), std::nullopt);
+    EXPECT_EQ(requests[0].header("Cookie"), std::nullopt);
+    EXPECT_EQ(requests[0].header("X-Kept"), "yes");
+}
+
+TEST_F(HttpClientTest, RedirectsThatCannotBeFollowedEndTheRequest) {
+    server.on("/to-ftp", ScriptedResponse::redirect(302, "ftp://127.0.0.1/file"));
+    server.on("/no-location", [] {
+        ScriptedResponse r = ScriptedResponse::ok("no way on");
+        r.status = 302;
+        return r;
+    }());
+    server.on("/refused", ScriptedResponse::redirect(302, "/elsewhere"));
+
+    auto ftp = new_client().send(HttpRequest::get(server.url("/to-ftp")));
+    ASSERT_FALSE(ftp);
+    EXPECT_EQ(ftp.error().description(),
+              "error following redirect for url (" + server.url("/to-ftp") + ")");
+
+    // Without a location the redirect is the final response.
+    auto final_302 = new_client().send(HttpRequest::get(server.url("/no-location")));
+    ASSERT_TRUE(final_302);
+    EXPECT_EQ(final_302->status(), 302);
+
+    HttpRequest filtered = HttpRequest::get(server.url("/refused"));
+    filtered.redirect_allowed = [](const Url& next) { return next.path() != "/elsewhere"; };
+    auto refused = new_client().send(std::move(filtered));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, HttpErrorKind::redirect);
+    for (const auto& request : server.requests()) EXPECT_NE(request.path, "/elsewhere");
+}
+
+TEST_F(HttpClientTest, RequestsThatCouldSmuggleTextAreNotSent) {
+    struct Case {
+        std::string method;
+        HttpHeader header;
+    };
+    const Case cases[] = {
+        {"GET", {"X-Evil", "a\r\nInjected: yes"}},
+        {"GET", {"Bad Name", "x"}},
+        {"GET", {"", "x"}},
+        {"GET\r\nX: y", {"X-Fine", "x"}},
+        {"", {"X-Fine", "x"}},
+    };
+    for (const Case& c : cases) {
+        HttpRequest request = HttpRequest::get(server.url("/x"));
+        request.method = c.method;
+        request.headers = {c.header};
+        auto response = new_client().send(std::move(request));
+        ASSERT_FALSE(response);
+        EXPECT_EQ(response.error().description(), "builder error for url (" + server.url("/x") + ")");
+    }
+    EXPECT_EQ(server.connections(), 0u);
+}
+
+TEST_F(HttpClientTest, SendsTheRequestAsGivenWithoutAdditionsOfItsOwn) {
+    server.on("/echo", ScriptedResponse::ok("ok"));
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = server.url("/echo");
+    request.headers = {{"Accept", "application/json"}, {"X-Empty", ""}};
+    request.body = std::vector<std::uint8_t>(2'000'000, 'b');
+
+    auto response = new_client().send(std::move(request));
+    ASSERT_TRUE(response);
+    auto recorded = server.requests().at(0);
+    EXPECT_EQ(recorded.method, "PUT");
+    EXPECT_EQ(recorded.body.size(), 2'000'000u);
+    EXPECT_EQ(recorded.header("Accept"), "application/json");
+    EXPECT_EQ(recorded.header("X-Empty"), "");
+    EXPECT_EQ(recorded.header("Content-Type"), std::nullopt);
+    EXPECT_EQ(recorded.header("Expect"), std::nullopt);
+    EXPECT_EQ(recorded.header("User-Agent"), std::nullopt);
+    std::size_t accepts = 0;
+    for (const auto& [name, value] : recorded.headers) accepts += name == "Accept";
+    EXPECT_EQ(accepts, 1u);
+}
+
+TEST_F(HttpClientTest, ConnectionsAreKeptWithinOneClientOnly) {
+    server.on("/a", ScriptedResponse::ok("a"));
+    HttpClient client = new_client();
+    for (int i = 0; i < 3; ++i) {
+        auto response = client.send(HttpRequest::get(server.url("/a")));
+        ASSERT_TRUE(response);
+        ASSERT_TRUE(response->read_all());
+    }
+    EXPECT_EQ(server.connections(), 1u);
+    ASSERT_TRUE(new_client().send(HttpRequest::get(server.url("/a"))));
+    EXPECT_EQ(server.connections(), 2u);
+}
+
+TEST_F(HttpClientTest, CancelEndsAWaitFromAnotherThread) {
+    ScriptedResponse never = ScriptedResponse::ok("too late");
+    never.delay_before_head = 20s;
+    server.on("/never", never);
+    HttpClient client = new_client();
+    std::thread canceller([&] {
+        server.wait_for_requests("/never", 1, 10s);
+        client.cancel();
+    });
+    auto started = std::chrono::steady_clock::now();
+    auto response = client.send(HttpRequest::get(server.url("/never")));
+    canceller.join();
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, HttpErrorKind::canceled);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    // A cancelled client stays cancelled.
+    EXPECT_EQ(client.send(HttpRequest::get(server.url("/never"))).error().kind,
+              HttpErrorKind::canceled);
+}
+
+TEST(HttpClientTls, VerifiesAgainstItsRootsAndOnlyThose) {
+    ScriptedHttpServer tls({.tls = true});
+    tls.on("/secure", ScriptedResponse::ok("over tls"));
+
+    auto refused = new_client().send(HttpRequest::get(tls.url("/secure")));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().description(),
+              "error sending request for url (" + tls.url("/secure") + ")");
+    EXPECT_TRUE(tls.wait_for_tls_handshake_failures(1, 10s));
+    EXPECT_TRUE(tls.requests().empty());
+
+    // The same server is reached once its certificate is the root.
+    auto trusted = new_client({.root_certificates = tls.certificate_pem()})
+                       .send(HttpRequest::get(tls.url("/secure")));
+    ASSERT_TRUE(trusted);
+    auto body = trusted->read_all();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(text_of(*body), "over tls");
+
+    // A name the certificate does not carry is refused though the root is trusted.
+    auto wrong_name = new_client({.root_certificates = tls.certificate_pem()})
+                          .send(HttpRequest::get("https://127.0.0.2:" + std::to_string(tls.port()) +
+                                                 "/secure"));
+    EXPECT_FALSE(wrong_name);
+}
+
+TEST(HttpClientTls, BuiltInRootsAreAPemBundle) {
+    std::string_view pem(builtin_root_certificates().data(), builtin_root_certificates().size());
+    std::size_t certificates = 0;
+    for (std::size_t at = pem.find("BEGIN CERTIFICATE"); at != std::string_view::npos;
+         at = pem.find("BEGIN CERTIFICATE", at + 1)) {
+        ++certificates;
+    }
+    EXPECT_GT(certificates, 100u);
+}
+
+// Proxies come from the environment, the upper-case HTTP_PROXY included.
+TEST(HttpClientProxy, UsesTheEnvironmentsProxyUnlessTheHostIsExempt) {
+    ScriptedHttpServer proxy;
+    proxy.on("/via-proxy", ScriptedResponse::ok("proxied"));
+    ScriptedHttpServer origin;
+    origin.on("/direct", ScriptedResponse::ok("direct"));
+    for (const char* name : {"http_proxy", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY",
+                             "REQUEST_METHOD"}) {
+        ::unsetenv(name);
+    }
+    ::setenv("HTTP_PROXY", proxy.url("").c_str(), 1);
+
+    auto proxied = new_client().send(HttpRequest::get("http://kestrin.invalid/via-proxy"));
+    ASSERT_TRUE(proxied);
+    EXPECT_EQ(proxied->status(), 200);
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(proxy.requests()[0].target, "http://kestrin.invalid/via-proxy");
+
+    ::setenv("NO_PROXY", "127.0.0.1", 1);
+    auto direct = new_client().send(HttpRequest::get(origin.url("/direct")));
+    ::unsetenv("HTTP_PROXY");
+    ::unsetenv("NO_PROXY");
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(origin.requests().size(), 1u);
+    EXPECT_EQ(proxy.requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace kt::shell

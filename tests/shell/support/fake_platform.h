@@ -1,0 +1,150 @@
+#pragma once
+
+// Stand-ins for the platform back end, so that everything above it can be
+// tested without a display.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/platform/backend.h"
+
+namespace kt::shell::testing {
+
+// A main thread that is whichever thread created it; posted tasks wait in
+// a queue until `run_posted` runs them.
+class FakeMainThread final : public MainThreadExecutor {
+public:
+    bool on_main_thread() const override { return std::this_thread::get_id() == owner_; }
+    void post(std::move_only_function<void()> task) override {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(task));
+    }
+    std::size_t run_posted() {
+        std::size_t ran = 0;
+        while (true) {
+            std::move_only_function<void()> task;
+            {
+                std::lock_guard lock(mutex_);
+                if (queue_.empty()) return ran;
+                task = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            task();
+            ++ran;
+        }
+    }
+    std::size_t pending() const {
+        std::lock_guard lock(mutex_);
+        return queue_.size();
+    }
+
+private:
+    std::thread::id owner_ = std::this_thread::get_id();
+    mutable std::mutex mutex_;
+    std::deque<std::move_only_function<void()>> queue_;
+};
+
+// Records what reaches the page, and on which thread.
+class RecordingSink final : public ReplySink {
+public:
+    struct Delivery {
+        CallbackIds callbacks;
+        bool success;
+        std::string json;
+        bool on_main_thread;
+    };
+    explicit RecordingSink(const MainThreadExecutor& main) : main_(main) {}
+    void deliver(CallbackIds callbacks, bool success, std::string json) override {
+        deliveries.push_back({callbacks, success, std::move(json), main_.on_main_thread()});
+    }
+    std::vector<Delivery> deliveries;
+
+private:
+    const MainThreadExecutor& main_;
+};
+
+class FakeWindow final : public WebViewWindow {
+public:
+    explicit FakeWindow(std::string label, WindowSpec spec = {})
+        : label_(std::move(label)), spec(std::move(spec)) {}
+    std::string label() const override { return label_; }
+    std::string webview_label() const override { return label_; }
+    WindowGeometry outer_geometry() const override {
+        return {0, 0, static_cast<int>(spec.config.width), static_cast<int>(spec.config.height)};
+    }
+    std::string title() const override { return spec.config.title; }
+    void close() override { closed = true; }
+
+    std::string label_;
+    WindowSpec spec;
+    bool closed = false;
+};
+
+class FakeDialogs final : public Dialogs {
+public:
+    void show_message(WebViewWindow*, MessageDialogRequest request,
+                      std::move_only_function<void(bool)> done) override {
+        messages.push_back(std::move(request));
+        done(answer);
+    }
+    void choose_to_open(WebViewWindow*, FileDialogRequest,
+                        std::move_only_function<void(std::optional<std::vector<std::string>>)> done)
+        override {
+        done(std::nullopt);
+    }
+    void choose_to_save(WebViewWindow*, FileDialogRequest,
+                        std::move_only_function<void(std::optional<std::string>)> done) override {
+        done(std::nullopt);
+    }
+    std::vector<MessageDialogRequest> messages;
+    bool answer = true;
+};
+
+class FakeLauncher final : public Launcher {
+public:
+    std::expected<void, std::string> open(std::string_view target) override {
+        opened.emplace_back(target);
+        return {};
+    }
+    std::expected<void, std::string> reveal_item(std::string_view path) override {
+        revealed.emplace_back(path);
+        return {};
+    }
+    std::vector<std::string> opened;
+    std::vector<std::string> revealed;
+};
+
+// Runs `on_ready` at once and returns `exit_code`; windows are fakes, and
+// creating one fails when `window_error` is set.
+class FakeBackend final : public Backend {
+public:
+    MainThreadExecutor& main_thread() override { return main; }
+    int run_event_loop(std::move_only_function<void()> on_ready) override {
+        on_ready();
+        main.run_posted();
+        return exit_code;
+    }
+    void exit_event_loop(int code) override { exit_code = code; }
+    std::expected<std::shared_ptr<WebViewWindow>, std::string> create_window(WindowSpec spec) override {
+        if (!window_error.empty()) return std::unexpected(window_error);
+        auto window = std::make_shared<FakeWindow>(spec.config.label, std::move(spec));
+        windows.push_back(window);
+        return window;
+    }
+    Dialogs& dialogs() override { return dialogs_; }
+    Launcher& launcher() override { return launcher_; }
+
+    FakeMainThread main;
+    FakeDialogs dialogs_;
+    FakeLauncher launcher_;
+    std::vector<std::shared_ptr<FakeWindow>> windows;
+    std::string window_error;
+    int exit_code = 0;
+};
+
+}  // namespace kt::shell::testing

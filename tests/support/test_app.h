@@ -1,0 +1,40 @@
+#pragma once
+
+// The running application as a plugin sees it, for tests: a context whose
+// capability table holds the given resolution, a run time of its own, a
+// resource table, and a main thread that is every thread.  No window, and
+// dialogs and launcher that refuse everything.
+
+#include <memory>
+#include <vector>
+
+#include "shell/app/app_handle.h"
+#include "tests/support/recording_reply.h"
+
+namespace kt::test {
+
+class TestApp final : public shell::AppHandle {
+public:
+    explicit TestApp(shell::Resolution resolution = {});
+    // Waits for the tasks still running on its run time.
+    ~TestApp() override;
+
+    const shell::AppContext& context() const override { return *context_; }
+    shell::AsyncRuntime& runtime() override { return *runtime_; }
+    shell::MainThreadExecutor& main_thread() override { return main_thread_; }
+    shell::Dialogs& dialogs() override;
+    shell::Launcher& launcher() override;
+    shell::ResourceTable& resources() override { return resources_; }
+    std::vector<std::shared_ptr<shell::WebViewWindow>> windows() const override { return {}; }
+
+private:
+    std::unique_ptr<shell::AppContext> context_;
+    ImmediateMainThread main_thread_;
+    shell::ResourceTable resources_;
+    std::unique_ptr<shell::Dialogs> dialogs_;
+    std::unique_ptr<shell::Launcher> launcher_;
+    // Last, so that its tasks end before what they use is released.
+    std::unique_ptr<shell::AsyncRuntime> runtime_;
+};
+
+}  // namespace kt::test
