@@ -11,10 +11,15 @@
 // The output file is removed before every run, so no contender finds the
 // page cache of another.
 //
-// In a virtual machine, memory that the guest has never used is slow on
-// first touch (the host backs it then).  Unless --no-warmup is given, the
-// driver touches and frees a few times the body size first, so that all
-// contenders start on memory that is equally warm.
+// First touch of fresh memory dominates a whole-body download, and its
+// cost depends on what ran before: in a virtual machine memory that the
+// guest has never used is backed by the host only then, and after a run
+// that left memory in small pieces the kernel must assemble huge pages
+// anew.  Unless --no-warmup is given, the driver therefore touches and
+// frees a few times the body size once at the start, and before every run
+// touches and frees the body size in huge pages, so that each contender
+// starts from the same state; the order of the contenders rotates from
+// round to round as well.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -183,7 +188,10 @@ int main(int argc, char** argv) {
 
     std::vector<std::vector<Run>> runs(contenders.size());
     for (int round = 0; round < rounds; ++round) {
-        for (std::size_t c = 0; c < contenders.size(); ++c) {
+        for (std::size_t k = 0; k < contenders.size(); ++k) {
+            std::size_t c = (k + static_cast<std::size_t>(round)) % contenders.size();
+            std::filesystem::remove(path);
+            if (warmup) warm_memory(static_cast<std::size_t>(size) + (std::size_t{64} << 20));
             Run run = measure(contenders[c], url, path);
             run.ok = run.ok && verify(path, size);
             runs[c].push_back(run);

@@ -79,7 +79,8 @@ int run_whole_body_reference(ReferenceBuffer buffer, const std::string& url,
                              const std::string& path) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     CURL* easy = curl_easy_init();
-    Body body{.kind = buffer};
+    Body body;
+    body.kind = buffer;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);

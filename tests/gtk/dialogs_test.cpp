@@ -26,14 +26,14 @@ std::string unique_title(std::string_view what) {
 std::thread press_key_in(std::string title, std::string key) {
     return std::thread([title = std::move(title), key = std::move(key)] {
         run_command_until_success("timeout 20 xdotool search --sync --onlyvisible --name '^" + title +
-                    "$' key --window %1 " + key);
+                    "$' windowfocus --sync %1 sleep 0.2 key --clearmodifiers " + key);
     });
 }
 
 class DialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!have_display()) GTEST_SKIP() << "no display (run under xvfb-run)";
+        if (!ensure_display()) GTEST_SKIP() << "neither Xvfb nor an X display";
         if (run_command("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
         session_ = std::make_unique<BackendSession>();
     }
@@ -65,6 +65,8 @@ struct MessageCase {
     const char* key;
     bool expected;
 };
+
+void PrintTo(const MessageCase& param, std::ostream* out) { *out << param.name; }
 
 class MessageBoxTest : public DialogsTest, public ::testing::WithParamInterface<MessageCase> {};
 

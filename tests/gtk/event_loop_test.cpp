@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 class EventLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!have_display()) GTEST_SKIP() << "no display (run under xvfb-run)";
+        if (!ensure_display()) GTEST_SKIP() << "neither Xvfb nor an X display";
         session_ = std::make_unique<BackendSession>();
     }
     shell::Backend& backend() { return session_->backend(); }
@@ -81,6 +81,8 @@ struct FatalCase {
     const char* name;
     bool from_posted_task;
 };
+
+void PrintTo(const FatalCase& param, std::ostream* out) { *out << param.name; }
 
 class FatalErrorTest : public EventLoopTest, public ::testing::WithParamInterface<FatalCase> {};
 

@@ -8,7 +8,7 @@ namespace kt::test {
 namespace {
 
 TEST(LauncherTest, TargetsWithoutAHandlerFailWithTheSystemsMessage) {
-    if (!have_display()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    if (!ensure_display()) GTEST_SKIP() << "neither Xvfb nor an X display";
     BackendSession session;
     shell::Launcher& launcher = session.backend().launcher();
 

@@ -62,7 +62,7 @@ std::string page(std::string_view script) {
 class PageBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!have_display()) GTEST_SKIP() << "no display (run under xvfb-run)";
+        if (!ensure_display()) GTEST_SKIP() << "neither Xvfb nor an X display";
         session_ = std::make_unique<BackendSession>();
     }
 

@@ -42,7 +42,7 @@ XGeometry parse_geometry(const std::string& text) {
 }
 
 TEST(WindowTest, MainWindowOpensCentredWithItsSizeAndTitle) {
-    if (!have_display()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    if (!ensure_display()) GTEST_SKIP() << "neither Xvfb nor an X display";
     if (run_command("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
 
     LoopbackHttpServer server;

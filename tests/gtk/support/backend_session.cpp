@@ -1,7 +1,13 @@
 #include "tests/gtk/support/backend_session.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -27,9 +33,63 @@ void remove_profile() {
 
 }  // namespace
 
-bool have_display() {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
+namespace {
+
+// Starts Xvfb and returns its display name, or nothing.  The server ends
+// with this process: -terminate ends it when its last client (this
+// process) disconnects, and the parent-death signal covers a process that
+// dies before it connected.
+std::optional<std::string> start_private_x_server() {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return std::nullopt;
+    pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::dup2(ready[1], 3) < 0) ::_exit(127);
+        int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            ::dup2(devnull, STDOUT_FILENO);
+            ::dup2(devnull, STDERR_FILENO);
+        }
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten",
+                 "tcp", "-terminate", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ready[1]);
+    std::string number;
+    pollfd wait{ready[0], POLLIN, 0};
+    while (::poll(&wait, 1, 10'000) > 0) {
+        char c = 0;
+        if (::read(ready[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    ::close(ready[0]);
+    if (number.empty()) {
+        ::kill(child, SIGTERM);
+        ::waitpid(child, nullptr, 0);
+        return std::nullopt;
+    }
+    return ":" + number;
+}
+
+}  // namespace
+
+bool ensure_display() {
+    static const bool ready = [] {
+        if (auto display = start_private_x_server()) {
+            ::setenv("DISPLAY", display->c_str(), 1);
+            ::unsetenv("WAYLAND_DISPLAY");
+            return true;
+        }
+        const char* display = std::getenv("DISPLAY");
+        return display != nullptr && *display != '\0';
+    }();
+    return ready;
 }
 
 void use_private_profile() {

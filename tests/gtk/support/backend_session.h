@@ -19,8 +19,12 @@ namespace kt::test {
 // Exit code of a loop that the watchdog ended.
 inline constexpr int kTimedOut = 124;
 
-// True when an X display is there to open windows on.
-bool have_display();
+// Makes sure that windows can be opened: on an X server of this process's
+// own (Xvfb, started once, on a 1920 x 1080 screen) where Xvfb is
+// installed, so that tests running side by side neither take each other's
+// keyboard focus nor see each other's windows; else on $DISPLAY.  False
+// when there is neither.  Call before the first back end is created.
+bool ensure_display();
 
 // Points the web view's profile folders (XDG cache, data and config) at a
 // temporary folder of this process, removed when it exits.  Call before

@@ -1,0 +1,221 @@
+// Page -> host -> page round trips: through the GTK back end and the bridge
+// script with an echo handler, beside two bare WebKitGTK round trips
+// measured in the same run (a reply promise, and evaluate_javascript).
+//
+//   kestrin_bench_bridge [--rounds N] [--total N] [--repeats N]
+//
+// Needs Xvfb or an X display.  Each kind runs --repeats times, interleaved
+// with the others; the best figure of each kind is reported.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bench/bridge/bare_web_view.h"
+#include "bench/bridge/bench_pages.h"
+#include "shell/gtk/gtk_backend.h"
+#include "shell/ipc/bridge_script.h"
+#include "shell/support/fatal.h"
+#include "shell/support/json.h"
+#include "tests/gtk/support/backend_session.h"
+#include "tests/gtk/support/loopback_http_server.h"
+
+namespace kt::bench {
+namespace {
+
+struct Figures {
+    double serial_ms = 1e9;
+    double per_second = 0;
+    bool isolated = true;
+};
+
+const char* const kKinds[] = {"bridge", "bare-reply", "bare-evaluate"};
+
+class RoundTripBench {
+public:
+    RoundTripBench(shell::Backend& backend, test::LoopbackHttpServer& server, int repeats)
+        : backend_(backend), server_(server) {
+        for (int r = 0; r < repeats; ++r) {
+            for (const char* kind : kKinds) queue_.emplace_back(kind);
+        }
+    }
+
+    void start() {
+        // A hidden window keeps the loop alive between the phases; closing
+        // it at the end ends the loop.
+        shell::WindowConfiguration config;
+        config.visible = false;
+        anchor_ = open_shell_window(config, "about:blank", {});
+        next();
+    }
+
+    const std::map<std::string, Figures>& best() const { return best_; }
+
+private:
+    std::shared_ptr<shell::WebViewWindow> open_shell_window(shell::WindowConfiguration config,
+                                                            std::string url,
+                                                            shell::PageMessageHandler handler) {
+        auto window = backend_.create_window(shell::WindowSpec{
+            .config = std::move(config),
+            .page_url = std::move(url),
+            .icon = std::nullopt,
+            .page_scripts = [](std::string_view key) {
+                return std::vector<std::string>{shell::bridge_script(key)};
+            },
+            .on_message = std::move(handler),
+        });
+        if (!window) shell::raise_fatal(window.error());
+        return *window;
+    }
+
+    void record(const std::string& kind, const Json& result) {
+        Figures& best = best_[kind];
+        best.serial_ms = std::min(best.serial_ms, result.at("serialMs").get<double>());
+        best.per_second = std::max(best.per_second, result.at("perSecond").get<double>());
+        best.isolated = best.isolated && result.at("isolated").get<bool>();
+        std::fprintf(stderr, "  %-14s %.4f ms/call, %.0f calls/s\n", kind.c_str(),
+                     result.at("serialMs").get<double>(), result.at("perSecond").get<double>());
+    }
+
+    // Finishes a phase from outside the message handler that reported it.
+    void finish_later() {
+        backend_.main_thread().post([this] {
+            if (shell_window_) shell_window_->close();
+            shell_window_.reset();
+            bare_.reset();
+            next();
+        });
+    }
+
+    void next() {
+        if (queue_.empty()) {
+            anchor_->close();
+            return;
+        }
+        std::string kind = queue_.front();
+        queue_.pop_front();
+        if (kind == "bridge") {
+            shell::WindowConfiguration config = test::main_window_configuration();
+            shell_window_ = open_shell_window(
+                config, server_.url("/bridge.html"),
+                [this](shell::PageMessage message, std::shared_ptr<shell::ReplySink> sink) {
+                    // What a command handler that echoes its arguments costs:
+                    // the message is decoded, the reply encoded.
+                    Json parsed = Json::parse(message.text);
+                    if (parsed["cmd"] == "result") {
+                        record("bridge", parsed["payload"]);
+                        return finish_later();
+                    }
+                    sink->deliver({parsed["callback"].get<std::uint32_t>(),
+                                   parsed["error"].get<std::uint32_t>()},
+                                  true, parsed["payload"].dump());
+                });
+            return;
+        }
+        bare_ = std::make_unique<BareWebView>(1366, 768);
+        BareWebView* bare = bare_.get();
+        if (kind == "bare-reply") {
+            bare->handle("bare", true, [](JSCValue* message, WebKitScriptMessageReply* reply) {
+                reply_with_text(reply, message, text_of(message));
+            });
+        } else {
+            bare->handle("bare", false, [bare](JSCValue* message, WebKitScriptMessageReply*) {
+                std::string text = text_of(message);
+                long id = std::strtol(text.c_str() + text.find("\"id\":") + 5, nullptr, 10);
+                std::string script = "__reply(" + std::to_string(id) + "," + text + ")";
+                webkit_web_view_evaluate_javascript(bare->view(), script.c_str(),
+                                                    static_cast<gssize>(script.size()), nullptr,
+                                                    nullptr, nullptr, nullptr, nullptr);
+            });
+        }
+        bare->handle("result", false, [this, kind](JSCValue* message, WebKitScriptMessageReply*) {
+            record(kind, Json::parse(text_of(message)));
+            finish_later();
+        });
+        bare->load(server_.url(kind == "bare-reply" ? "/bare-reply.html" : "/bare-evaluate.html"));
+    }
+
+    shell::Backend& backend_;
+    test::LoopbackHttpServer& server_;
+    std::deque<std::string> queue_;
+    std::map<std::string, Figures> best_;
+    std::shared_ptr<shell::WebViewWindow> anchor_;
+    std::shared_ptr<shell::WebViewWindow> shell_window_;
+    std::unique_ptr<BareWebView> bare_;
+};
+
+int option(int argc, char** argv, const char* name, int fallback) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
+    }
+    return fallback;
+}
+
+}  // namespace
+}  // namespace kt::bench
+
+int main(int argc, char** argv) {
+    using namespace kt;
+    const int rounds = bench::option(argc, argv, "--rounds", 2000);
+    const int total = bench::option(argc, argv, "--total", 20000);
+    const int repeats = bench::option(argc, argv, "--repeats", 3);
+    if (!test::ensure_display()) {
+        std::fprintf(stderr, "neither Xvfb nor an X display\n");
+        return 1;
+    }
+    test::use_private_profile();
+
+    test::LoopbackHttpServer server;
+    auto serve = [&](const char* path, std::string body) {
+        test::HttpResponse response;
+        response.body = std::move(body);
+        response.headers = {{"Cross-Origin-Opener-Policy", bench::kOpenerPolicy},
+                            {"Cross-Origin-Embedder-Policy", bench::kEmbedderPolicy}};
+        server.serve(path, std::move(response));
+    };
+    serve("/bridge.html", bench::bridge_page(rounds, total));
+    serve("/bare-reply.html", bench::bare_reply_page(rounds, total));
+    serve("/bare-evaluate.html", bench::bare_evaluate_page(rounds, total));
+
+    auto backend = shell::create_gtk_backend();
+    if (!backend) {
+        std::fprintf(stderr, "%s\n", backend.error().c_str());
+        return 1;
+    }
+    bench::RoundTripBench bench(**backend, server, repeats);
+    std::fprintf(stderr, "%d calls one at a time, %d with 100 in flight, best of %d:\n", rounds,
+                 total, repeats);
+    int code = 0;
+    {
+        test::Watchdog watchdog(**backend, std::chrono::minutes(10));
+        code = (*backend)->run_event_loop([&] { bench.start(); });
+    }
+    if (code != 0 || bench.best().size() != 3) {
+        std::fprintf(stderr, "the benchmark did not finish (exit code %d)\n", code);
+        return 1;
+    }
+
+    const auto& best = bench.best();
+    std::printf("%-40s %16s %22s\n", "round trip", "one at a time", "100 in flight");
+    const std::pair<const char*, const char*> rows[] = {
+        {"bridge", "back end + bridge script (echo)"},
+        {"bare-reply", "bare WebKitGTK, reply promise"},
+        {"bare-evaluate", "bare WebKitGTK, evaluate_javascript"},
+    };
+    for (const auto& [kind, label] : rows) {
+        const bench::Figures& figures = best.at(kind);
+        std::printf("%-40s %10.4f ms/call %14.0f calls/s%s\n", label, figures.serial_ms,
+                    figures.per_second, figures.isolated ? "" : "  (timer not isolated)");
+    }
+    const bench::Figures& ours = best.at("bridge");
+    double bare_serial = std::min(best.at("bare-reply").serial_ms, best.at("bare-evaluate").serial_ms);
+    double bare_rate = std::max(best.at("bare-reply").per_second, best.at("bare-evaluate").per_second);
+    std::printf("ours / faster bare: %.2fx the time one at a time, %.2fx the time in flight\n",
+                ours.serial_ms / bare_serial, bare_rate / ours.per_second);
+    return 0;
+}
