@@ -41,8 +41,9 @@ std::string text_of(JSCValue* value) {
     return copy;
 }
 
-void BareWebView::on_message(WebKitUserContentManager*, JSCValue* value, gpointer route) {
-    static_cast<Route*>(route)->handler(value, nullptr);
+void BareWebView::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                             gpointer route) {
+    static_cast<Route*>(route)->handler(webkit_javascript_result_get_js_value(result), nullptr);
 }
 
 gboolean BareWebView::on_message_with_reply(WebKitUserContentManager*, JSCValue* value,

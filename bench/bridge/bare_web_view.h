@@ -33,7 +33,8 @@ private:
         BareWebView* owner;
         Handler handler;
     };
-    static void on_message(WebKitUserContentManager*, JSCValue* value, gpointer route);
+    static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                           gpointer route);
     static gboolean on_message_with_reply(WebKitUserContentManager*, JSCValue* value,
                                           WebKitScriptMessageReply* reply, gpointer route);
 

@@ -46,6 +46,16 @@ window.addEventListener('load', () =>
                 rounds, total);
 }
 
+std::string raw_page(int rounds, int total) {
+    return page(R"JS(
+const raw = window.webkit.messageHandlers.kestrin;
+const ipc = window.__KESTRIN_IPC__;
+window.addEventListener('load', () =>
+  measure(i => raw.postMessage('{"key":"k","cmd":"echo","callback":1,"error":2,"payload":{"i":' + i + '}}'), ROUNDS, TOTAL).then(r => ipc.invoke('result', r)));
+)JS",
+                rounds, total);
+}
+
 std::string bare_reply_page(int rounds, int total) {
     return page(R"JS(
 const bare = window.webkit.messageHandlers.bare;

@@ -34,7 +34,7 @@ struct Figures {
     bool isolated = true;
 };
 
-const char* const kKinds[] = {"bridge", "bare-reply", "bare-evaluate"};
+const char* const kKinds[] = {"bridge", "raw", "bare-reply", "bare-evaluate"};
 
 class RoundTripBench {
 public:
@@ -99,16 +99,16 @@ private:
         }
         std::string kind = queue_.front();
         queue_.pop_front();
-        if (kind == "bridge") {
+        if (kind == "bridge" || kind == "raw") {
             shell::WindowConfiguration config = test::main_window_configuration();
             shell_window_ = open_shell_window(
-                config, server_.url("/bridge.html"),
-                [this](shell::PageMessage message, std::shared_ptr<shell::ReplySink> sink) {
+                config, server_.url(kind == "raw" ? "/raw.html" : "/bridge.html"),
+                [this, kind](shell::PageMessage message, std::shared_ptr<shell::ReplySink> sink) {
                     // What a command handler that echoes its arguments costs:
                     // the message is decoded, the reply encoded.
                     Json parsed = Json::parse(message.text);
                     if (parsed["cmd"] == "result") {
-                        record("bridge", parsed["payload"]);
+                        record(kind, parsed["payload"]);
                         return finish_later();
                     }
                     sink->deliver({parsed["callback"].get<std::uint32_t>(),
@@ -179,6 +179,7 @@ int main(int argc, char** argv) {
         server.serve(path, std::move(response));
     };
     serve("/bridge.html", bench::bridge_page(rounds, total));
+    serve("/raw.html", bench::raw_page(rounds, total));
     serve("/bare-reply.html", bench::bare_reply_page(rounds, total));
     serve("/bare-evaluate.html", bench::bare_evaluate_page(rounds, total));
 
@@ -195,7 +196,7 @@ int main(int argc, char** argv) {
         test::Watchdog watchdog(**backend, std::chrono::minutes(10));
         code = (*backend)->run_event_loop([&] { bench.start(); });
     }
-    if (code != 0 || bench.best().size() != 3) {
+    if (code != 0 || bench.best().size() != 4) {
         std::fprintf(stderr, "the benchmark did not finish (exit code %d)\n", code);
         return 1;
     }

@@ -17,9 +17,10 @@
 // that left memory in small pieces the kernel must assemble huge pages
 // anew.  Unless --no-warmup is given, the driver therefore touches and
 // frees a few times the body size once at the start, and before every run
-// touches and frees the body size in huge pages, so that each contender
-// starts from the same state; the order of the contenders rotates from
-// round to round as well.
+// touches and frees twice the body size in huge pages (room for the body
+// and for the page cache of the file), so that each contender starts from
+// the same state; the order of the contenders rotates from round to round
+// as well.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -62,13 +63,14 @@ struct Run {
 // download_file as the command table starts it: a task on the shared run
 // time, answered through the reply channel.
 int run_download_file(const std::string& url, const std::string& path) {
-    auto [call, sink] = kt::test::make_test_call(
-        "download_file", kt::Json{{"url", url}, {"path", path}});
+    auto [call, sink] =
+        kt::test::make_test_call("download_file", kt::Json{{"url", url}, {"path", path}});
     kt::shell::AsyncRuntime::shared().spawn(
         [call = std::move(call)]() mutable { kt::download::download_task(std::move(call)); });
     auto reply = sink->wait(600s);
     if (!reply || !reply->success) {
-        std::fprintf(stderr, "download_file failed: %s\n", reply ? reply->json.c_str() : "no reply");
+        std::fprintf(stderr, "download_file failed: %s\n",
+                     reply ? reply->json.c_str() : "no reply");
         return 1;
     }
     return 0;
@@ -77,11 +79,12 @@ int run_download_file(const std::string& url, const std::string& path) {
 int run_mode(const std::string& mode, const std::string& url, const std::string& path) {
     if (mode == "download_file") return run_download_file(url, path);
     if (mode == "vector") {
-        return kt::bench::run_whole_body_reference(kt::bench::ReferenceBuffer::growing_vector, url, path);
+        return kt::bench::run_whole_body_reference(kt::bench::ReferenceBuffer::growing_vector, url,
+                                                   path);
     }
     if (mode == "hugepage") {
-        return kt::bench::run_whole_body_reference(kt::bench::ReferenceBuffer::hugepage_mapping, url,
-                                                   path);
+        return kt::bench::run_whole_body_reference(kt::bench::ReferenceBuffer::hugepage_mapping,
+                                                   url, path);
     }
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
@@ -157,12 +160,18 @@ int main(int argc, char** argv) {
     std::string dir_option;
     bool warmup = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--size-mib" && i + 1 < args.size()) size_mib = std::stoull(args[++i]);
-        else if (args[i] == "--rounds" && i + 1 < args.size()) rounds = std::stoi(args[++i]);
-        else if (args[i] == "--dir" && i + 1 < args.size()) dir_option = args[++i];
-        else if (args[i] == "--no-warmup") warmup = false;
+        if (args[i] == "--size-mib" && i + 1 < args.size())
+            size_mib = std::stoull(args[++i]);
+        else if (args[i] == "--rounds" && i + 1 < args.size())
+            rounds = std::stoi(args[++i]);
+        else if (args[i] == "--dir" && i + 1 < args.size())
+            dir_option = args[++i];
+        else if (args[i] == "--no-warmup")
+            warmup = false;
         else {
-            std::fprintf(stderr, "usage: download_bench [--size-mib N] [--rounds R] [--dir DIR] [--no-warmup]\n");
+            std::fprintf(
+                stderr,
+                "usage: download_bench [--size-mib N] [--rounds R] [--dir DIR] [--no-warmup]\n");
             return 2;
         }
     }
@@ -191,7 +200,7 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < contenders.size(); ++k) {
             std::size_t c = (k + static_cast<std::size_t>(round)) % contenders.size();
             std::filesystem::remove(path);
-            if (warmup) warm_memory(static_cast<std::size_t>(size) + (std::size_t{64} << 20));
+            if (warmup) warm_memory(2 * static_cast<std::size_t>(size) + (std::size_t{64} << 20));
             Run run = measure(contenders[c], url, path);
             run.ok = run.ok && verify(path, size);
             runs[c].push_back(run);
@@ -201,7 +210,8 @@ int main(int argc, char** argv) {
 
     std::printf("body %llu MiB from 127.0.0.1, %d rounds%s\n\n",
                 static_cast<unsigned long long>(size_mib), rounds, warmup ? "" : ", no warm-up");
-    std::printf("%-30s %9s %9s %12s %6s\n", "contender", "best s", "median s", "peak MiB", "ok");
+    std::printf("%-30s %9s %9s %12s %6s  %s\n", "contender", "best s", "median s", "peak MiB", "ok",
+                "every run, in order (s)");
     double best_reference = 1e30;
     double under_test_best = 0, under_test_peak = 0;
     bool all_ok = true;
@@ -216,8 +226,10 @@ int main(int argc, char** argv) {
         all_ok = all_ok && ok;
         double best = *std::min_element(seconds.begin(), seconds.end());
         double peak = *std::max_element(peaks.begin(), peaks.end());
-        std::printf("%-30s %9.3f %9.3f %12.1f %6s\n", contenders[c].name.c_str(), best,
-                    median(seconds), peak, ok ? "yes" : "NO");
+        std::string every;
+        for (double t : seconds) every += (every.empty() ? "" : " ") + std::to_string(t).substr(0, 5);
+        std::printf("%-30s %9.3f %9.3f %12.1f %6s  %s\n", contenders[c].name.c_str(), best,
+                    median(seconds), peak, ok ? "yes" : "NO", every.c_str());
         if (contenders[c].whole_body_reference) best_reference = std::min(best_reference, best);
         if (contenders[c].under_test) {
             under_test_best = best;
@@ -227,6 +239,7 @@ int main(int argc, char** argv) {
     double ratio = under_test_best / best_reference;
     double peak_goal = 1.05 * static_cast<double>(size_mib) + 32.0;
     std::printf("\ndownload_file / best whole-body reference: %.2f (goal <= 1.20)\n", ratio);
-    std::printf("download_file peak memory: %.1f MiB (goal <= %.1f MiB)\n", under_test_peak, peak_goal);
+    std::printf("download_file peak memory: %.1f MiB (goal <= %.1f MiB)\n", under_test_peak,
+                peak_goal);
     return all_ok && ratio <= 1.2 && under_test_peak <= peak_goal ? 0 : 1;
 }

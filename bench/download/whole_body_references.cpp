@@ -94,7 +94,8 @@ int run_whole_body_reference(ReferenceBuffer buffer, const std::string& url,
         std::fprintf(stderr, "reference transfer failed: %s\n", curl_easy_strerror(rc));
         return 1;
     }
-    const char* data = buffer == ReferenceBuffer::growing_vector ? body.vector.data() : body.mapping;
+    const char* data =
+        buffer == ReferenceBuffer::growing_vector ? body.vector.data() : body.mapping;
     if (!write_all(path, data, body.size)) {
         std::fprintf(stderr, "reference write failed: %s\n", std::strerror(errno));
         return 1;

@@ -92,7 +92,7 @@ std::expected<void, std::string> Application::create_windows() {
 int Application::run_until_exit() {
     return backend_->run_event_loop([this] {
         if (auto created = create_windows(); !created) {
-            raise_fatal("Failed to setup app: " + created.error());
+            raise_fatal("Failed to setup app", created.error());
         }
     });
 }

@@ -13,15 +13,17 @@ namespace {
 constexpr std::size_t kRedirectBodyDrainLimit = 64 * 1024;
 
 class DiscardingSink final : public HttpBodySink {
-public:
+  public:
     void append(std::span<const std::uint8_t> bytes) override { received_ += bytes.size(); }
     bool wants_more() const override { return received_ < kRedirectBodyDrainLimit; }
 
-private:
+  private:
     std::size_t received_ = 0;
 };
 
-bool is_http_scheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
+bool is_http_scheme(std::string_view scheme) {
+    return scheme == "http" || scheme == "https";
+}
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -63,7 +65,9 @@ std::expected<HttpClient, HttpError> HttpClient::create(HttpClientOptions option
     return HttpClient(std::move(state));
 }
 
-void HttpClient::cancel() const noexcept { state_->cancel(); }
+void HttpClient::cancel() const noexcept {
+    state_->cancel();
+}
 
 std::expected<HttpResponse, HttpError> HttpClient::send(HttpRequest request) {
     auto checked = checked_url(request);
@@ -74,7 +78,8 @@ std::expected<HttpResponse, HttpError> HttpClient::send(HttpRequest request) {
         if (!transfer) return std::unexpected(transfer.error());
         auto head = (*transfer)->wait_head();
         if (!head) return std::unexpected(head.error());
-        auto location = is_followed_redirect(head->status) ? head->header("Location") : std::nullopt;
+        auto location =
+            is_followed_redirect(head->status) ? head->header("Location") : std::nullopt;
         // A redirect without a location is the final response.
         if (!location) return HttpResponse(std::move(*transfer), std::move(*head));
 

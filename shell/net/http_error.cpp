@@ -7,13 +7,20 @@ namespace {
 
 std::string_view kind_text(HttpErrorKind kind) {
     switch (kind) {
-        case HttpErrorKind::builder: return "builder error";
-        case HttpErrorKind::request: return "error sending request";
-        case HttpErrorKind::redirect: return "error following redirect";
-        case HttpErrorKind::body: return "request or response body error";
-        case HttpErrorKind::decode: return "error decoding response body";
-        case HttpErrorKind::upgrade: return "error upgrading connection";
-        case HttpErrorKind::canceled: return "request canceled";
+        case HttpErrorKind::builder:
+            return "builder error";
+        case HttpErrorKind::request:
+            return "error sending request";
+        case HttpErrorKind::redirect:
+            return "error following redirect";
+        case HttpErrorKind::body:
+            return "request or response body error";
+        case HttpErrorKind::decode:
+            return "error decoding response body";
+        case HttpErrorKind::upgrade:
+            return "error upgrading connection";
+        case HttpErrorKind::canceled:
+            return "request canceled";
     }
     return "error sending request";
 }

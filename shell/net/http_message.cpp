@@ -5,14 +5,31 @@
 namespace kt::shell {
 namespace {
 
-char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) noexcept {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool is_token_char(char c) noexcept {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
-        case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
-        case '-': case '.': case '^': case '_': case '`': case '|': case '~': return true;
-        default: return false;
+        case '!':
+        case '#':
+        case '$':
+        case '%':
+        case '&':
+        case '\'':
+        case '*':
+        case '+':
+        case '-':
+        case '.':
+        case '^':
+        case '_':
+        case '`':
+        case '|':
+        case '~':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -56,7 +73,9 @@ std::optional<std::string_view> HttpResponseHead::header(std::string_view name) 
     return std::nullopt;
 }
 
-bool is_valid_method(std::string_view method) noexcept { return is_token(method); }
+bool is_valid_method(std::string_view method) noexcept {
+    return is_token(method);
+}
 
 bool is_valid_header(const HttpHeader& header) noexcept {
     if (!is_token(header.name)) return false;

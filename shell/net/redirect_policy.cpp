@@ -10,19 +10,26 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kBodyHeaders{"Content-Type", "Content-Length",
                                                        "Content-Encoding", "Transfer-Encoding"};
-constexpr std::array<std::string_view, 3> kCredentialHeaders{"Authorization",
-                                                             "Proxy-Authorization", "Cookie"};
+constexpr std::array<std::string_view, 3> kCredentialHeaders{"Authorization", "Proxy-Authorization",
+                                                             "Cookie"};
 
 bool named_in(std::string_view name, std::span<const std::string_view> names) {
-    return std::ranges::any_of(names, [&](std::string_view n) { return header_name_equals(n, name); });
+    return std::ranges::any_of(names,
+                               [&](std::string_view n) { return header_name_equals(n, name); });
 }
 
 }  // namespace
 
 bool is_followed_redirect(std::uint16_t status) noexcept {
     switch (status) {
-        case 301: case 302: case 303: case 307: case 308: return true;
-        default: return false;
+        case 301:
+        case 302:
+        case 303:
+        case 307:
+        case 308:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -73,7 +73,8 @@ constexpr std::array<std::pair<std::uint16_t, std::string_view>, 61> kReasonPhra
     {511, "Network Authentication Required"},
 }};
 
-static_assert(std::ranges::is_sorted(kReasonPhrases, {}, &std::pair<std::uint16_t, std::string_view>::first));
+static_assert(std::ranges::is_sorted(kReasonPhrases, {},
+                                     &std::pair<std::uint16_t, std::string_view>::first));
 
 }  // namespace
 

@@ -81,6 +81,9 @@ bool Transfer::configure(const HttpRequest& request) {
     set(CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
     // The body is kept as it arrives: nothing asked for, nothing undone.
     set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    // A transfer pauses between its head and its body; HTTP/1.1 pauses
+    // plainly, without the stream windows of HTTP/2 to resume.
+    set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
 
     // Only the built-in roots: no certificate file or folder of the system.
     curl_blob roots{const_cast<char*>(client_->root_certificates.data()),
@@ -114,14 +117,15 @@ bool Transfer::configure(const HttpRequest& request) {
         }
         if (has_body || request.method == "POST") {
             set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_body_.size()));
-            set(CURLOPT_POSTFIELDS, request_body_.empty()
-                                        ? ""
-                                        : reinterpret_cast<const char*>(request_body_.data()));
+            set(CURLOPT_POSTFIELDS,
+                request_body_.empty() ? "" : reinterpret_cast<const char*>(request_body_.data()));
             has_body = true;
         }
     }
 
-    auto add = [&](const std::string& line) { ok = ok && curl::append(request_headers_, line.c_str()); };
+    auto add = [&](const std::string& line) {
+        ok = ok && curl::append(request_headers_, line.c_str());
+    };
     if (!has_header(request.headers, "Accept")) add("Accept: */*");
     for (const HttpHeader& h : request.headers) {
         // "Name:" would remove the header; "Name;" sends it empty.
@@ -214,7 +218,8 @@ Transfer::Drive Transfer::drive(Reached reached) {
 
 std::expected<HttpResponseHead, HttpError> Transfer::wait_head() {
     Drive outcome = drive([this] { return head_complete_ || finished_; });
-    if (outcome == Drive::canceled) return std::unexpected(HttpError{HttpErrorKind::canceled, url_});
+    if (outcome == Drive::canceled)
+        return std::unexpected(HttpError{HttpErrorKind::canceled, url_});
     if (outcome == Drive::failed || !head_complete_) {
         return std::unexpected(HttpError{HttpErrorKind::request, url_});
     }
@@ -244,7 +249,8 @@ std::expected<bool, HttpError> Transfer::read_body(HttpBodySink& sink) {
     }
     if (outcome == Drive::reached) outcome = drive([this] { return finished_ || paused_; });
     sink_ = nullptr;
-    if (outcome == Drive::canceled) return std::unexpected(HttpError{HttpErrorKind::canceled, url_});
+    if (outcome == Drive::canceled)
+        return std::unexpected(HttpError{HttpErrorKind::canceled, url_});
     if (outcome == Drive::failed) return std::unexpected(HttpError{HttpErrorKind::body, url_});
     if (finished_) return body_outcome();
     return false;

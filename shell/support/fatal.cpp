@@ -41,6 +41,13 @@ void raise_fatal(std::string message, std::source_location where) {
     throw FatalError(std::move(message));
 }
 
+void raise_fatal(std::string_view what, std::string_view detail, std::source_location where) {
+    std::string message;
+    message.reserve(what.size() + 2 + detail.size());
+    message.append(what).append(": ").append(detail);
+    raise_fatal(std::move(message), where);
+}
+
 void set_current_thread_name(std::string name, bool system_name) {
     if (system_name) {
         std::string truncated = name.substr(0, kSystemThreadNameBytes);

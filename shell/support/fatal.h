@@ -37,6 +37,10 @@ private:
 [[noreturn]] void raise_fatal(std::string message,
                               std::source_location where = std::source_location::current());
 
+// The same with the message "<what>: <detail>".
+[[noreturn]] void raise_fatal(std::string_view what, std::string_view detail,
+                              std::source_location where = std::source_location::current());
+
 // The report that raise_fatal writes, without the trailing line feed.
 std::string fatal_report(std::string_view thread_name, std::string_view message,
                          const std::source_location& where);
@@ -58,9 +62,7 @@ namespace kt::shell {
 template <class T>
 T expect_value(std::expected<T, std::string> result,
                std::source_location where = std::source_location::current()) {
-    if (!result) {
-        raise_fatal(std::string(kUnexpectedErrorText) + ": " + result.error(), where);
-    }
+    if (!result) raise_fatal(kUnexpectedErrorText, result.error(), where);
     return std::move(*result);
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 std::unique_ptr<shell::Plugin> dialog_plugin() {
     auto plugin = shell::build_dialog_plugin();
-    if (!plugin) shell::raise_fatal(std::string(kPluginBuildFailedText) + ": " + plugin.error());
+    if (!plugin) shell::raise_fatal(kPluginBuildFailedText, plugin.error());
     return std::move(*plugin);
 }
 
@@ -35,11 +35,12 @@ shell::AppContext build_context(StartupSeams& seams) {
     auto context = build_context_on_thread(std::move(builder), seams.create_thread);
     if (context) return std::move(*context);
     if (context.error().failure == ContextFailure::thread_not_created) {
-        shell::raise_fatal(std::string(kThreadCreationFailedText) + ": " +
+        shell::raise_fatal(kThreadCreationFailedText,
                            system_error_description(context.error().system_error));
     }
-    std::string line = std::string(kContextFailedLine) + "\n";
-    [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    [[maybe_unused]] ssize_t written =
+        ::write(STDERR_FILENO, kContextFailedLine.data(), kContextFailedLine.size());
+    written = ::write(STDERR_FILENO, "\n", 1);
     std::_Exit(shell::kFatalExitCode);
 }
 
@@ -67,7 +68,7 @@ int run_until_exit(StartupSeams seams) {
 
     // 5. The application.
     auto app = std::move(builder).build(std::move(context));
-    if (!app) shell::raise_fatal(std::string(kApplicationBuildFailedText) + ": " + app.error());
+    if (!app) shell::raise_fatal(kApplicationBuildFailedText, app.error());
 
     // 6. The event loop, which creates the window when it is ready.
     return (*app)->run_until_exit();

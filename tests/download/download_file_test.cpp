@@ -45,8 +45,8 @@ RecordedReply download(const std::string& url, const std::string& path) {
 // The reply as the page sees it: null on success, else the error text.
 ::testing::AssertionResult resolved_null(const RecordedReply& reply) {
     if (reply.success && reply.json == "null") return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << (reply.success ? "resolved with " : "rejected with ")
-                                         << reply.json;
+    return ::testing::AssertionFailure()
+           << (reply.success ? "resolved with " : "rejected with ") << reply.json;
 }
 
 std::string rejected_with(const RecordedReply& reply) {
@@ -74,7 +74,7 @@ std::uint16_t closed_port() {
 }
 
 class DownloadFile : public ::testing::Test {
-protected:
+  protected:
     ScriptedHttpServer server;
     test::TempDir dir;
 };
@@ -298,9 +298,9 @@ TEST_F(DownloadFile, TruncatedBodiesAreBodyErrorsWhateverTheyAnnounced) {
     server.on("/dropped", dropped);
     server.on("/dropped-chunked", dropped_chunked);
     for (std::string route : {"/terabyte", "/dropped", "/dropped-chunked"}) {
-        EXPECT_EQ(rejected_with(download(server.url(route), dir.file("out"))),
-                  "读取响应体失败: request or response body error for url (" + server.url(route) +
-                      ")");
+        EXPECT_EQ(
+            rejected_with(download(server.url(route), dir.file("out"))),
+            "读取响应体失败: request or response body error for url (" + server.url(route) + ")");
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
 }

@@ -25,7 +25,9 @@ HttpClient new_client(HttpClientOptions options = {}) {
     return std::move(*client);
 }
 
-std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string text_of(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 std::string generated(std::size_t n) {
     std::string bytes(n, '\0');
@@ -34,7 +36,7 @@ std::string generated(std::size_t n) {
 }
 
 class HttpClientTest : public ::testing::Test {
-protected:
+  protected:
     ScriptedHttpServer server;
 };
 
@@ -89,11 +91,8 @@ TEST_F(HttpClientTest, RedirectsRewriteTheRequestAsTheirStatusSays) {
         bool body_after;
     };
     const Case cases[] = {
-        {301, "GET", false},
-        {302, "GET", false},
-        {303, "GET", false},
-        {307, "POST", true},
-        {308, "POST", true},
+        {301, "GET", false}, {302, "GET", false}, {303, "GET", false},
+        {307, "POST", true}, {308, "POST", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
@@ -169,11 +168,8 @@ TEST_F(HttpClientTest, RequestsThatCouldSmuggleTextAreNotSent) {
         HttpHeader header;
     };
     const Case cases[] = {
-        {"GET", {"X-Evil", "a\r\nInjected: yes"}},
-        {"GET", {"Bad Name", "x"}},
-        {"GET", {"", "x"}},
-        {"GET\r\nX: y", {"X-Fine", "x"}},
-        {"", {"X-Fine", "x"}},
+        {"GET", {"X-Evil", "a\r\nInjected: yes"}}, {"GET", {"Bad Name", "x"}}, {"GET", {"", "x"}},
+        {"GET\r\nX: y", {"X-Fine", "x"}},          {"", {"X-Fine", "x"}},
     };
     for (const Case& c : cases) {
         HttpRequest request = HttpRequest::get(server.url("/x"));
@@ -181,7 +177,8 @@ TEST_F(HttpClientTest, RequestsThatCouldSmuggleTextAreNotSent) {
         request.headers = {c.header};
         auto response = new_client().send(std::move(request));
         ASSERT_FALSE(response);
-        EXPECT_EQ(response.error().description(), "builder error for url (" + server.url("/x") + ")");
+        EXPECT_EQ(response.error().description(),
+                  "builder error for url (" + server.url("/x") + ")");
     }
     EXPECT_EQ(server.connections(), 0u);
 }
@@ -262,9 +259,9 @@ TEST(HttpClientTls, VerifiesAgainstItsRootsAndOnlyThose) {
     EXPECT_EQ(text_of(*body), "over tls");
 
     // A name the certificate does not carry is refused though the root is trusted.
-    auto wrong_name = new_client({.root_certificates = tls.certificate_pem()})
-                          .send(HttpRequest::get("https://127.0.0.2:" + std::to_string(tls.port()) +
-                                                 "/secure"));
+    auto wrong_name =
+        new_client({.root_certificates = tls.certificate_pem()})
+            .send(HttpRequest::get("https://127.0.0.2:" + std::to_string(tls.port()) + "/secure"));
     EXPECT_FALSE(wrong_name);
 }
 
@@ -284,8 +281,8 @@ TEST(HttpClientProxy, UsesTheEnvironmentsProxyUnlessTheHostIsExempt) {
     proxy.on("/via-proxy", ScriptedResponse::ok("proxied"));
     ScriptedHttpServer origin;
     origin.on("/direct", ScriptedResponse::ok("direct"));
-    for (const char* name : {"http_proxy", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY",
-                             "REQUEST_METHOD"}) {
+    for (const char* name :
+         {"http_proxy", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY", "REQUEST_METHOD"}) {
         ::unsetenv(name);
     }
     ::setenv("HTTP_PROXY", proxy.url("").c_str(), 1);

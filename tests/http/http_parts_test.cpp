@@ -54,13 +54,17 @@ TEST(ProxyChoice, SchemeVariableThenAllProxyLowerCaseFirst) {
     const Case cases[] = {
         {"http", {}, {"", ""}},
         {"http", {{"HTTP_PROXY", "http://upper:1"}}, {"http://upper:1", ""}},
-        {"http", {{"http_proxy", "http://lower:1"}, {"HTTP_PROXY", "http://upper:1"}},
+        {"http",
+         {{"http_proxy", "http://lower:1"}, {"HTTP_PROXY", "http://upper:1"}},
          {"http://lower:1", ""}},
         {"http", {{"HTTPS_PROXY", "http://s:1"}}, {"", ""}},
-        {"https", {{"HTTPS_PROXY", "http://s:1"}, {"HTTP_PROXY", "http://h:1"}}, {"http://s:1", ""}},
+        {"https",
+         {{"HTTPS_PROXY", "http://s:1"}, {"HTTP_PROXY", "http://h:1"}},
+         {"http://s:1", ""}},
         {"https", {{"ALL_PROXY", "socks5://all:1"}}, {"socks5://all:1", ""}},
         {"http", {{"http_proxy", ""}, {"all_proxy", "http://all:1"}}, {"http://all:1", ""}},
-        {"http", {{"HTTP_PROXY", "http://p:1"}, {"NO_PROXY", "localhost,.example"}},
+        {"http",
+         {{"HTTP_PROXY", "http://p:1"}, {"NO_PROXY", "localhost,.example"}},
          {"http://p:1", "localhost,.example"}},
         {"http", {{"no_proxy", "*"}, {"NO_PROXY", "other"}}, {"", "*"}},
         // In a CGI program HTTP_PROXY is a request header, not a setting.
@@ -90,7 +94,8 @@ TEST(AnnouncedLength, ContentLengthUnlessTransferEncodingOrNonsense) {
         {{{"Content-Length", "10"}, {"Transfer-Encoding", "chunked"}}, std::nullopt},
         {{}, std::nullopt},
     };
-    for (const auto& [headers, expected] : cases) EXPECT_EQ(announced_content_length(headers), expected);
+    for (const auto& [headers, expected] : cases)
+        EXPECT_EQ(announced_content_length(headers), expected);
 }
 
 TEST(RedirectPolicy, HeadStaysHeadAndOnlyTheFiveRedirectsAreFollowed) {
@@ -105,7 +110,8 @@ TEST(RedirectPolicy, HeadStaysHeadAndOnlyTheFiveRedirectsAreFollowed) {
     put.body = std::vector<std::uint8_t>{1};
     EXPECT_EQ(redirected_request(put, 302, *from, *to).method, "PUT");
     EXPECT_TRUE(redirected_request(put, 302, *from, *to).body);
-    for (std::uint16_t status : {300, 304, 305, 306, 309, 200}) EXPECT_FALSE(is_followed_redirect(status));
+    for (std::uint16_t status : {300, 304, 305, 306, 309, 200})
+        EXPECT_FALSE(is_followed_redirect(status));
 }
 
 }  // namespace

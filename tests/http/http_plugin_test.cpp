@@ -39,7 +39,7 @@ std::vector<ResolvedGrant> scoped_grants() {
 }
 
 class HttpPluginTest : public ::testing::Test {
-protected:
+  protected:
     HttpPluginTest() : app(scoped_resolution(server.port())), plugin(make_http_plugin()) {
         EXPECT_TRUE(plugin->initialize(app, Json()));
     }
@@ -70,11 +70,8 @@ TEST_F(HttpPluginTest, SendsOnlyWithinTheScopeDenyEntriesWinning) {
         bool admitted;
     };
     const Case cases[] = {
-        {"/open/file", true},
-        {"/also", true},
-        {"/open/secret/key", false},
-        {"/opener", false},
-        {"/also/more", false},
+        {"/open/file", true}, {"/also", true},       {"/open/secret/key", false},
+        {"/opener", false},   {"/also/more", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -84,7 +81,8 @@ TEST_F(HttpPluginTest, SendsOnlyWithinTheScopeDenyEntriesWinning) {
             EXPECT_TRUE(reply.value().is_number_unsigned());
         } else {
             EXPECT_FALSE(reply.success);
-            EXPECT_EQ(reply.value(), "url not allowed on the configured scope: " + server.url(c.path));
+            EXPECT_EQ(reply.value(),
+                      "url not allowed on the configured scope: " + server.url(c.path));
         }
     }
     // fetch itself sends nothing.
@@ -105,11 +103,12 @@ TEST_F(HttpPluginTest, RoundTripFetchSendReadBody) {
     created.headers = {{"X-Answer", "42"}};
     server.on("/open/items", created);
 
-    RecordedReply fetched = call("fetch", Json{{"clientConfig",
-                                               {{"method", "post"},
-                                                {"url", server.url("/open/items")},
-                                                {"headers", Json::array({Json::array({"Content-Type", "text/plain"})})},
-                                                {"data", {104u, 105u}}}}});
+    RecordedReply fetched = call(
+        "fetch", Json{{"clientConfig",
+                       {{"method", "post"},
+                        {"url", server.url("/open/items")},
+                        {"headers", Json::array({Json::array({"Content-Type", "text/plain"})})},
+                        {"data", {104u, 105u}}}}});
     ASSERT_TRUE(fetched.success) << fetched.json;
 
     RecordedReply sent = call("fetch_send", Json{{"rid", fetched.value()}});
@@ -160,8 +159,8 @@ TEST_F(HttpPluginTest, CancelEndsASendInFlight) {
     RecordedReply fetched = call("fetch", fetch_request("/open/stalled"));
     ASSERT_TRUE(fetched.success);
 
-    auto [send_call, send_sink] = test::make_test_call("plugin:http|fetch_send",
-                                                       Json{{"rid", fetched.value()}}, scoped_grants());
+    auto [send_call, send_sink] = test::make_test_call(
+        "plugin:http|fetch_send", Json{{"rid", fetched.value()}}, scoped_grants());
     auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(plugin->handle("fetch_send", std::move(send_call)));
     ASSERT_TRUE(server.wait_for_requests("/open/stalled", 1, 10s));
@@ -183,10 +182,14 @@ TEST_F(HttpPluginTest, ArgumentsAndIdsAreChecked) {
     const Case cases[] = {
         {"fetch", Json{{"clientConfig", {{"method", "GET"}}}},
          "invalid args `url` for command `fetch`: command fetch missing required key url"},
-        {"fetch", Json{{"url", server.url("/open/x")}, {"headers", Json::array({Json::array({"only-a-name"})})}},
+        {"fetch",
+         Json{{"url", server.url("/open/x")},
+              {"headers", Json::array({Json::array({"only-a-name"})})}},
          "invalid args `headers` for command `fetch`: expected a list of [name, value] pairs of "
          "strings, found [[\"only-a-name\"]]"},
-        {"fetch", Json{{"url", server.url("/open/x")}, {"headers", Json::array({Json::array({"X-Bad", "a\r\nb"})})}},
+        {"fetch",
+         Json{{"url", server.url("/open/x")},
+              {"headers", Json::array({Json::array({"X-Bad", "a\r\nb"})})}},
          "builder error for url (" + server.url("/open/x") + ")"},
         {"fetch", Json{{"url", "not a url"}}, "builder error"},
         {"fetch_send", Json{{"rid", 999u}}, "resource id 999 is invalid"},

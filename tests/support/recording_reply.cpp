@@ -34,8 +34,11 @@ TestCall make_test_call(std::string command, shell::CallArguments arguments,
     auto sink = std::make_shared<RecordingSink>();
     auto state = std::make_shared<shell::ReplyState>(command, shell::CallbackIds{1, 2}, sink,
                                                      immediate_main_thread());
-    shell::CommandCall call{std::move(command), std::move(arguments),
-                            shell::ReplyChannel(std::move(state)), std::move(grants), {}};
+    shell::CommandCall call{std::move(command),
+                            std::move(arguments),
+                            shell::ReplyChannel(std::move(state)),
+                            std::move(grants),
+                            {}};
     return {std::move(call), std::move(sink)};
 }
 

@@ -21,16 +21,19 @@
 namespace kt::test {
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -95,7 +98,7 @@ struct ScriptedHttpServer::Shared {
 
 // One accepted connection, plain or TLS.
 class ScriptedHttpServer::Connection {
-public:
+  public:
     Connection(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
     ~Connection() {
         ssl_.reset();
@@ -106,7 +109,9 @@ public:
     bool handshake() { return !ssl_ || SSL_accept(ssl_.get()) == 1; }
 
     long read_some(char* data, std::size_t size) {
-        if (ssl_) return SSL_read(ssl_.get(), data, static_cast<int>(std::min<std::size_t>(size, 1 << 20)));
+        if (ssl_)
+            return SSL_read(ssl_.get(), data,
+                            static_cast<int>(std::min<std::size_t>(size, 1 << 20)));
         while (true) {
             ssize_t n = ::recv(fd_, data, size, 0);
             if (n < 0 && errno == EINTR) continue;
@@ -119,7 +124,8 @@ public:
         while (size > 0) {
             long n;
             if (ssl_) {
-                n = SSL_write(ssl_.get(), p, static_cast<int>(std::min<std::size_t>(size, 1 << 20)));
+                n = SSL_write(ssl_.get(), p,
+                              static_cast<int>(std::min<std::size_t>(size, 1 << 20)));
             } else {
                 n = ::send(fd_, p, size, MSG_NOSIGNAL);
                 if (n < 0 && errno == EINTR) continue;
@@ -134,7 +140,7 @@ public:
     // Ends the connection with a plain FIN, without a TLS close.
     void drop() { ::shutdown(fd_, SHUT_RDWR); }
 
-private:
+  private:
     int fd_;
     std::unique_ptr<SSL, SslDeleter> ssl_;
 };
@@ -245,14 +251,16 @@ bool ScriptedHttpServer::wait_for_tls_handshake_failures(std::size_t count,
     return shared_->changed.wait_for(lock, timeout, [&] { return shared_->tls_failures >= count; });
 }
 
-std::uint64_t ScriptedHttpServer::body_bytes_sent() const { return shared_->body_bytes_sent.load(); }
+std::uint64_t ScriptedHttpServer::body_bytes_sent() const {
+    return shared_->body_bytes_sent.load();
+}
 
 bool ScriptedHttpServer::wait_for_requests(std::string_view path, std::size_t count,
                                            std::chrono::milliseconds timeout) const {
     std::unique_lock lock(shared_->mutex);
     return shared_->changed.wait_for(lock, timeout, [&] {
-        return static_cast<std::size_t>(std::ranges::count(shared_->requests, path,
-                                                           &RecordedRequest::path)) >= count;
+        return static_cast<std::size_t>(
+                   std::ranges::count(shared_->requests, path, &RecordedRequest::path)) >= count;
     });
 }
 
@@ -397,15 +405,16 @@ void ScriptedHttpServer::serve(std::unique_ptr<Connection> connection, std::size
         if (response.delay_before_head.count() > 0) shared.pause(response.delay_before_head);
         if (response.before_head) response.before_head();
 
-        const std::uint64_t size =
-            response.generated_body_bytes > 0 ? response.generated_body_bytes : response.body.size();
+        const std::uint64_t size = response.generated_body_bytes > 0 ? response.generated_body_bytes
+                                                                     : response.body.size();
         bool no_body = request.method == "HEAD" || response.status / 100 == 1 ||
                        response.status == 204 || response.status == 304;
         bool close = response.close_after || response.framing == BodyFraming::until_close ||
                      response.drop_after_body_bytes.has_value() ||
                      same_name(request.header("Connection").value_or(""), "close");
 
-        std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
+        std::string head =
+            "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
         for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
         switch (response.framing) {
             case BodyFraming::content_length:
@@ -414,15 +423,19 @@ void ScriptedHttpServer::serve(std::unique_ptr<Connection> connection, std::size
                             std::to_string(response.announced_length.value_or(size)) + "\r\n";
                 }
                 break;
-            case BodyFraming::chunked: head += "Transfer-Encoding: chunked\r\n"; break;
-            case BodyFraming::until_close: break;
+            case BodyFraming::chunked:
+                head += "Transfer-Encoding: chunked\r\n";
+                break;
+            case BodyFraming::until_close:
+                break;
         }
         if (close) head += "Connection: close\r\n";
         head += "\r\n";
         if (!connection->write_all(head.data(), head.size())) break;
 
         bool ok = true;
-        if (!no_body && response.delay_before_body.count() > 0) shared.pause(response.delay_before_body);
+        if (!no_body && response.delay_before_body.count() > 0)
+            shared.pause(response.delay_before_body);
         if (!no_body) {
             std::uint64_t limit = std::min(size, response.drop_after_body_bytes.value_or(size));
             const std::vector<std::uint8_t>& block = pattern_block();
@@ -436,7 +449,8 @@ void ScriptedHttpServer::serve(std::unique_ptr<Connection> connection, std::size
             };
             std::uint64_t sent = 0;
             while (ok && sent < limit) {
-                std::size_t max = static_cast<std::size_t>(std::min<std::uint64_t>(limit - sent, 1 << 20));
+                std::size_t max =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(limit - sent, 1 << 20));
                 if (response.framing == BodyFraming::chunked) {
                     max = std::min(max, std::max<std::size_t>(response.chunk_bytes, 1));
                 }
@@ -456,7 +470,8 @@ void ScriptedHttpServer::serve(std::unique_ptr<Connection> connection, std::size
                 }
             }
             if (ok && response.drop_after_body_bytes) break;
-            if (ok && response.framing == BodyFraming::chunked) ok = connection->write_all("0\r\n\r\n", 5);
+            if (ok && response.framing == BodyFraming::chunked)
+                ok = connection->write_all("0\r\n\r\n", 5);
         }
         if (!ok || close) break;
     }

@@ -54,12 +54,12 @@ struct ScriptedResponse {
     // of `body`, produced as it is sent.
     std::uint64_t generated_body_bytes = 0;
     BodyFraming framing = BodyFraming::content_length;
-    std::optional<std::uint64_t> announced_length;     // Content-Length in place of the real one
+    std::optional<std::uint64_t> announced_length;       // Content-Length in place of the real one
     std::optional<std::uint64_t> drop_after_body_bytes;  // close abruptly after this many
-    std::size_t chunk_bytes = 4096;                    // for chunked framing
+    std::size_t chunk_bytes = 4096;                      // for chunked framing
     std::chrono::milliseconds delay_before_head{0};
     std::chrono::milliseconds delay_before_body{0};  // after the head has been sent
-    std::function<void()> before_head;  // runs on the connection's thread
+    std::function<void()> before_head;               // runs on the connection's thread
     bool close_after = false;
 
     static ScriptedResponse ok(std::string body) {
@@ -81,7 +81,7 @@ inline std::uint8_t pattern_byte(std::uint64_t i) noexcept {
 }
 
 class ScriptedHttpServer {
-public:
+  public:
     using Handler = std::function<ScriptedResponse(const RecordedRequest&)>;
 
     struct Options {
@@ -113,14 +113,15 @@ public:
     std::size_t tls_handshake_failures() const;
     // The server learns of a refused handshake after the client has moved
     // on; false when the count was not reached in time.
-    bool wait_for_tls_handshake_failures(std::size_t count, std::chrono::milliseconds timeout) const;
+    bool wait_for_tls_handshake_failures(std::size_t count,
+                                         std::chrono::milliseconds timeout) const;
     // Body bytes written to sockets, all responses together.
     std::uint64_t body_bytes_sent() const;
     // False when the count was not reached in time.
     bool wait_for_requests(std::string_view path, std::size_t count,
                            std::chrono::milliseconds timeout) const;
 
-private:
+  private:
     class Connection;
     struct Shared;
     void accept_loop();

@@ -4,14 +4,14 @@ namespace kt::test {
 namespace {
 
 class RefusingDialogs final : public shell::Dialogs {
-public:
+  public:
     void show_message(shell::WebViewWindow*, shell::MessageDialogRequest,
                       std::move_only_function<void(bool)> done) override {
         done(false);
     }
-    void choose_to_open(shell::WebViewWindow*, shell::FileDialogRequest,
-                        std::move_only_function<void(std::optional<std::vector<std::string>>)> done)
-        override {
+    void choose_to_open(
+        shell::WebViewWindow*, shell::FileDialogRequest,
+        std::move_only_function<void(std::optional<std::vector<std::string>>)> done) override {
         done(std::nullopt);
     }
     void choose_to_save(shell::WebViewWindow*, shell::FileDialogRequest,
@@ -21,7 +21,7 @@ public:
 };
 
 class RefusingLauncher final : public shell::Launcher {
-public:
+  public:
     std::expected<void, std::string> open(std::string_view) override {
         return std::unexpected("no launcher in tests");
     }
@@ -46,9 +46,15 @@ TestApp::TestApp(shell::Resolution resolution)
     , launcher_(std::make_unique<RefusingLauncher>())
     , runtime_(std::make_unique<shell::AsyncRuntime>()) {}
 
-TestApp::~TestApp() { runtime_.reset(); }
+TestApp::~TestApp() {
+    runtime_.reset();
+}
 
-shell::Dialogs& TestApp::dialogs() { return *dialogs_; }
-shell::Launcher& TestApp::launcher() { return *launcher_; }
+shell::Dialogs& TestApp::dialogs() {
+    return *dialogs_;
+}
+shell::Launcher& TestApp::launcher() {
+    return *launcher_;
+}
 
 }  // namespace kt::test

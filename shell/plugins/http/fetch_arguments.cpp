@@ -17,7 +17,7 @@ std::string argument_error(std::string_view key, std::string_view cause) {
 // The standard methods are sent in upper case whatever case the page used;
 // others exactly as given.
 std::string normalised_method(std::string method) {
-    constexpr std::array<std::string_view, 6> kStandard{"DELETE", "GET", "HEAD",
+    constexpr std::array<std::string_view, 6> kStandard{"DELETE",  "GET",  "HEAD",
                                                         "OPTIONS", "POST", "PUT"};
     for (std::string_view standard : kStandard) {
         if (header_name_equals(method, standard)) return std::string(standard);
@@ -30,7 +30,8 @@ std::expected<HttpHeaders, std::string> read_headers(const Json* value) {
     if (value == nullptr || value->is_null()) return headers;
     auto invalid = [&] {
         return std::unexpected(argument_error(
-            "headers", "expected a list of [name, value] pairs of strings, found " + value->dump()));
+            "headers",
+            "expected a list of [name, value] pairs of strings, found " + value->dump()));
     };
     if (!value->is_array()) return invalid();
     for (const Json& pair : *value) {

@@ -98,7 +98,8 @@ Outcome fetch_read_body(AppHandle& app, const CommandCall& call) {
 Outcome fetch_cancel(AppHandle& app, const CommandCall& call) {
     auto rid = read_rid(call.arguments, "fetch_cancel");
     if (!rid) return std::unexpected(rid.error());
-    bool known = app.resources().get<FetchRequest>(*rid) || app.resources().get<FetchResponse>(*rid);
+    bool known =
+        app.resources().get<FetchRequest>(*rid) || app.resources().get<FetchResponse>(*rid);
     if (!known) return std::unexpected(invalid_resource(*rid));
     // Closing cancels: a send or body read in progress ends as cancelled.
     app.resources().close(*rid);
@@ -116,7 +117,7 @@ Command find_command(std::string_view name) {
 }
 
 class HttpPlugin final : public Plugin {
-public:
+  public:
     std::string_view name() const override { return kPluginName; }
 
     std::expected<void, std::string> initialize(AppHandle& app, const Json&) override {
@@ -140,12 +141,14 @@ public:
         return true;
     }
 
-private:
+  private:
     AppHandle* app_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<Plugin> make_http_plugin() { return std::make_unique<HttpPlugin>(); }
+std::unique_ptr<Plugin> make_http_plugin() {
+    return std::make_unique<HttpPlugin>();
+}
 
 }  // namespace kt::shell

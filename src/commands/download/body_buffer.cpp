@@ -73,8 +73,8 @@ void BodyBuffer::append(std::span<const std::uint8_t> bytes) {
 std::size_t BodyBuffer::next_capacity(std::size_t needed) const noexcept {
     if (capacity_ == 0) {
         // The first reservation: what the response announced, within bounds.
-        std::size_t hint = announced_ ? static_cast<std::size_t>(
-                                            std::min<std::uint64_t>(*announced_, kMaxReserveFromAnnounced))
+        std::size_t hint = announced_ ? static_cast<std::size_t>(std::min<std::uint64_t>(
+                                            *announced_, kMaxReserveFromAnnounced))
                                       : 0;
         return std::max(needed, hint);
     }

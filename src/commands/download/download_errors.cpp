@@ -31,7 +31,9 @@ std::string body_error_text(std::string_view client_description) {
     return joined("读取响应体失败: ", client_description);
 }
 
-std::string empty_body_text() { return "下载内容为空"; }
+std::string empty_body_text() {
+    return "下载内容为空";
+}
 
 // The one text with full-width punctuation (colon and comma).
 std::string length_mismatch_text(std::uint64_t announced, std::uint64_t received) {

@@ -23,12 +23,14 @@ std::expected<BodyBuffer, std::string> fetch_body(const std::string& url) {
     auto response = client->send(shell::HttpRequest::get(url));
     if (!response) return std::unexpected(request_error_text(response.error().description()));
     // Tested on the head alone: a refused body is never received.
-    if (auto refused = check_status(response->status())) return std::unexpected(std::move(*refused));
+    if (auto refused = check_status(response->status()))
+        return std::unexpected(std::move(*refused));
     std::optional<std::uint64_t> announced = response->head().content_length;
     BodyBuffer body(announced);
     auto received = response->read_body(body);
     if (!received) return std::unexpected(body_error_text(received.error().description()));
-    if (auto refused = check_body(body.size(), announced)) return std::unexpected(std::move(*refused));
+    if (auto refused = check_body(body.size(), announced))
+        return std::unexpected(std::move(*refused));
     return body;
 }
 
@@ -52,9 +54,7 @@ void download_task(shell::CommandCall call) {
     // Everything the steps held (texts, client, response, body, file) is
     // released when run_download returns.
     std::expected<void, std::string> outcome = run_download(call.arguments);
-    {
-        shell::CommandCall rest = std::move(call);
-    }
+    { shell::CommandCall rest = std::move(call); }
     if (outcome) {
         reply.resolve(nullptr);
     } else {

@@ -11,7 +11,7 @@ namespace {
 
 // One descriptor, closed once; the close itself can report an error.
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -27,7 +27,7 @@ public:
         return rc == 0 || errno == EINTR ? 0 : errno;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -42,7 +42,8 @@ std::string os_error_text(int error) {
 
 std::expected<void, std::string> write_whole_file(std::string_view path,
                                                   std::span<const std::uint8_t> bytes) {
-    if (path.find('\0') != std::string_view::npos) return std::unexpected(std::string(kNulInPathText));
+    if (path.find('\0') != std::string_view::npos)
+        return std::unexpected(std::string(kNulInPathText));
     std::string c_path(path);
     int fd;
     do {
