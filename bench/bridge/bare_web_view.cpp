@@ -3,15 +3,16 @@
 namespace kt::bench {
 
 BareWebView::BareWebView(int width, int height)
-    : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL))
-    , view_(WEBKIT_WEB_VIEW(webkit_web_view_new())) {
+    : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), view_(WEBKIT_WEB_VIEW(webkit_web_view_new())) {
     gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
     gtk_window_set_title(GTK_WINDOW(window_), "bare");
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 }
 
-BareWebView::~BareWebView() { gtk_widget_destroy(window_); }
+BareWebView::~BareWebView() {
+    gtk_widget_destroy(window_);
+}
 
 void BareWebView::handle(const char* name, bool with_reply, Handler handler) {
     Route& route = routes_.emplace_back(Route{this, std::move(handler)});
@@ -52,8 +53,7 @@ gboolean BareWebView::on_message_with_reply(WebKitUserContentManager*, JSCValue*
     return TRUE;
 }
 
-void reply_with_text(WebKitScriptMessageReply* reply, JSCValue* message,
-                     const std::string& text) {
+void reply_with_text(WebKitScriptMessageReply* reply, JSCValue* message, const std::string& text) {
     JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);

@@ -50,8 +50,10 @@ std::string raw_page(int rounds, int total) {
     return page(R"JS(
 const raw = window.webkit.messageHandlers.kestrin;
 const ipc = window.__KESTRIN_IPC__;
+const call = i => raw.postMessage(
+    '{"key":"k","cmd":"echo","callback":1,"error":2,"payload":{"i":' + i + '}}');
 window.addEventListener('load', () =>
-  measure(i => raw.postMessage('{"key":"k","cmd":"echo","callback":1,"error":2,"payload":{"i":' + i + '}}'), ROUNDS, TOTAL).then(r => ipc.invoke('result', r)));
+  measure(call, ROUNDS, TOTAL).then(r => ipc.invoke('result', r)));
 )JS",
                 rounds, total);
 }

@@ -12,7 +12,10 @@ namespace kt::bench {
 // __KESTRIN_IPC__.invoke('echo', {i}).  Reports with invoke('result', ...).
 std::string bridge_page(int rounds, int total);
 
+// The same round trip without the bridge script: pre-built message texts
+// posted straight to the back end's handler, the reply left unparsed.
 std::string raw_page(int rounds, int total);
+
 // A script message answered through a reply promise (a handler registered
 // with reply, "bare").  Reports through the plain handler "result".
 std::string bare_reply_page(int rounds, int total);

@@ -1,6 +1,8 @@
 // Page -> host -> page round trips: through the GTK back end and the bridge
 // script with an echo handler, beside two bare WebKitGTK round trips
-// measured in the same run (a reply promise, and evaluate_javascript).
+// measured in the same run (a reply promise, and evaluate_javascript).  A
+// fourth kind posts pre-built message texts to the back end's handler
+// without the bridge script, which splits our cost between page and host.
 //
 //   kestrin_bench_bridge [--rounds N] [--total N] [--repeats N]
 //
@@ -37,7 +39,7 @@ struct Figures {
 const char* const kKinds[] = {"bridge", "raw", "bare-reply", "bare-evaluate"};
 
 class RoundTripBench {
-public:
+  public:
     RoundTripBench(shell::Backend& backend, test::LoopbackHttpServer& server, int repeats)
         : backend_(backend), server_(server) {
         for (int r = 0; r < repeats; ++r) {
@@ -56,7 +58,7 @@ public:
 
     const std::map<std::string, Figures>& best() const { return best_; }
 
-private:
+  private:
     std::shared_ptr<shell::WebViewWindow> open_shell_window(shell::WindowConfiguration config,
                                                             std::string url,
                                                             shell::PageMessageHandler handler) {
@@ -64,9 +66,10 @@ private:
             .config = std::move(config),
             .page_url = std::move(url),
             .icon = std::nullopt,
-            .page_scripts = [](std::string_view key) {
-                return std::vector<std::string>{shell::bridge_script(key)};
-            },
+            .page_scripts =
+                [](std::string_view key) {
+                    return std::vector<std::string>{shell::bridge_script(key)};
+                },
             .on_message = std::move(handler),
         });
         if (!window) shell::raise_fatal(window.error());
@@ -205,6 +208,7 @@ int main(int argc, char** argv) {
     std::printf("%-40s %16s %22s\n", "round trip", "one at a time", "100 in flight");
     const std::pair<const char*, const char*> rows[] = {
         {"bridge", "back end + bridge script (echo)"},
+        {"raw", "back end, pre-built message, no script"},
         {"bare-reply", "bare WebKitGTK, reply promise"},
         {"bare-evaluate", "bare WebKitGTK, evaluate_javascript"},
     };
@@ -214,8 +218,10 @@ int main(int argc, char** argv) {
                     figures.per_second, figures.isolated ? "" : "  (timer not isolated)");
     }
     const bench::Figures& ours = best.at("bridge");
-    double bare_serial = std::min(best.at("bare-reply").serial_ms, best.at("bare-evaluate").serial_ms);
-    double bare_rate = std::max(best.at("bare-reply").per_second, best.at("bare-evaluate").per_second);
+    double bare_serial =
+        std::min(best.at("bare-reply").serial_ms, best.at("bare-evaluate").serial_ms);
+    double bare_rate =
+        std::max(best.at("bare-reply").per_second, best.at("bare-evaluate").per_second);
     std::printf("ours / faster bare: %.2fx the time one at a time, %.2fx the time in flight\n",
                 ours.serial_ms / bare_serial, bare_rate / ours.per_second);
     return 0;

@@ -8,6 +8,7 @@
 // once first to warm the caches, and share one private web view profile.
 // Needs Xvfb or an X display.
 
+#include <gtk/gtk.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "neither Xvfb nor an X display\n");
         return 1;
     }
+    // A private X server ends with its last client: this connection keeps
+    // it up between the programs.
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "cannot open the display\n");
+        return 1;
+    }
     test::use_private_profile();
 
     test::LoopbackHttpServer server;
@@ -90,10 +97,14 @@ int main(int argc, char** argv) {
         std::vector<long long> times;
     };
     Program programs[] = {
-        {"bare GTK + WebKitGTK window", (here / "kestrin_bench_startup_bare").string(),
-         server.url("/bare.html"), {}},
-        {"shell GTK back end + bridge", (here / "kestrin_bench_startup_shell").string(),
-         server.url("/shell.html"), {}},
+        {"bare GTK + WebKitGTK window",
+         (here / "kestrin_bench_startup_bare").string(),
+         server.url("/bare.html"),
+         {}},
+        {"shell GTK back end + bridge",
+         (here / "kestrin_bench_startup_shell").string(),
+         server.url("/shell.html"),
+         {}},
     };
     for (int run = -1; run < runs; ++run) {
         for (Program& program : programs) {

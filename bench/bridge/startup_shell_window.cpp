@@ -32,14 +32,14 @@ int main(int argc, char** argv) {
             .config = config,
             .page_url = argv[1],
             .icon = std::nullopt,
-            .page_scripts = [](std::string_view key) {
-                return std::vector<std::string>{bridge_script(key)};
-            },
-            .on_message = [&](PageMessage message, std::shared_ptr<ReplySink>) {
-                if (message.text.find(R"("cmd":"loaded")") == std::string::npos) return;
-                kt::bench::report_since(start);
-                backend.exit_event_loop(0);
-            },
+            .page_scripts =
+                [](std::string_view key) { return std::vector<std::string>{bridge_script(key)}; },
+            .on_message =
+                [&](PageMessage message, std::shared_ptr<ReplySink>) {
+                    if (message.text.find(R"("cmd":"loaded")") == std::string::npos) return;
+                    kt::bench::report_since(start);
+                    backend.exit_event_loop(0);
+                },
         });
         if (!window) raise_fatal(window.error());
     });

@@ -3,11 +3,14 @@
 // in memory (an ordinary growing buffer, and an anonymous mapping with
 // MADV_HUGEPAGE) before writing it in one pass.
 //
-//   download_bench [--size-mib N] [--rounds R] [--dir DIR] [--no-warmup]
+//   download_bench [--size-mib N] [--rounds R] [--vector-rounds V] [--dir DIR]
+//                  [--no-warmup]
 //
 // Each contender runs in a process of its own, so that its peak resident
-// memory (VmHWM, from wait4) is its own; the rounds alternate between the
-// contenders, and the table shows the best and the median time of each.
+// memory (VmHWM, from wait4) is its own.  R rounds (default 5) alternate
+// between curl, the mapping reference and download_file; the slow vector
+// reference runs V times (default 2) after them.  The table shows the best
+// and the median time of each, and every run.
 // The output file is removed before every run, so no contender finds the
 // page cache of another.
 //
@@ -52,6 +55,9 @@ struct Contender {
     std::vector<std::string> command;  // {"@mode"} for a mode of this program
     bool whole_body_reference = false;
     bool under_test = false;
+    // Runs after the interleaved rounds: slow, and it leaves memory in
+    // small pieces for whatever follows it.
+    bool runs_apart = false;
 };
 
 struct Run {
@@ -156,7 +162,8 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[0] == "--mode") return run_mode(args[1], args[2], args[3]);
 
     std::uint64_t size_mib = 1024;
-    int rounds = 3;
+    int rounds = 5;
+    int apart_rounds = 2;
     std::string dir_option;
     bool warmup = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -171,7 +178,8 @@ int main(int argc, char** argv) {
         else {
             std::fprintf(
                 stderr,
-                "usage: download_bench [--size-mib N] [--rounds R] [--dir DIR] [--no-warmup]\n");
+                "usage: download_bench [--size-mib N] [--rounds R] [--vector-rounds V] [--dir DIR] "
+                "[--no-warmup]\n");
             return 2;
         }
     }
@@ -189,22 +197,31 @@ int main(int argc, char** argv) {
 
     std::vector<Contender> contenders = {
         {"curl -o", {"/usr/bin/curl", "-s", "--noproxy", "*", "-o"}, false, false},
-        {"bare libcurl, vector", {"@vector"}, true, false},
+        {"bare libcurl, vector", {"@vector"}, true, false, true},
         {"bare libcurl, MADV_HUGEPAGE", {"@hugepage"}, true, false},
         {"download_file", {"@download_file"}, false, true},
     };
     if (warmup) warm_memory(static_cast<std::size_t>(size) * 3);
 
+    std::vector<std::size_t> interleaved, apart;
+    for (std::size_t c = 0; c < contenders.size(); ++c) {
+        (contenders[c].runs_apart ? apart : interleaved).push_back(c);
+    }
     std::vector<std::vector<Run>> runs(contenders.size());
+    auto run_once = [&](std::size_t c) {
+        std::filesystem::remove(path);
+        if (warmup) warm_memory(2 * static_cast<std::size_t>(size) + (std::size_t{64} << 20));
+        Run run = measure(contenders[c], url, path);
+        run.ok = run.ok && verify(path, size);
+        runs[c].push_back(run);
+    };
     for (int round = 0; round < rounds; ++round) {
-        for (std::size_t k = 0; k < contenders.size(); ++k) {
-            std::size_t c = (k + static_cast<std::size_t>(round)) % contenders.size();
-            std::filesystem::remove(path);
-            if (warmup) warm_memory(2 * static_cast<std::size_t>(size) + (std::size_t{64} << 20));
-            Run run = measure(contenders[c], url, path);
-            run.ok = run.ok && verify(path, size);
-            runs[c].push_back(run);
+        for (std::size_t k = 0; k < interleaved.size(); ++k) {
+            run_once(interleaved[(k + static_cast<std::size_t>(round)) % interleaved.size()]);
         }
+    }
+    for (std::size_t c : apart) {
+        for (int round = 0; round < apart_rounds; ++round) run_once(c);
     }
     std::filesystem::remove(path);
 
@@ -212,8 +229,9 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(size_mib), rounds, warmup ? "" : ", no warm-up");
     std::printf("%-30s %9s %9s %12s %6s  %s\n", "contender", "best s", "median s", "peak MiB", "ok",
                 "every run, in order (s)");
-    double best_reference = 1e30;
-    double under_test_best = 0, under_test_peak = 0;
+    // The best whole-body reference is the one with the lower median.
+    double reference_best = 0, reference_median = 1e30;
+    double under_test_best = 0, under_test_median = 0, under_test_peak = 0;
     bool all_ok = true;
     for (std::size_t c = 0; c < contenders.size(); ++c) {
         std::vector<double> seconds, peaks;
@@ -225,20 +243,30 @@ int main(int argc, char** argv) {
         }
         all_ok = all_ok && ok;
         double best = *std::min_element(seconds.begin(), seconds.end());
+        double middle = median(seconds);
         double peak = *std::max_element(peaks.begin(), peaks.end());
         std::string every;
-        for (double t : seconds) every += (every.empty() ? "" : " ") + std::to_string(t).substr(0, 5);
-        std::printf("%-30s %9.3f %9.3f %12.1f %6s  %s\n", contenders[c].name.c_str(), best,
-                    median(seconds), peak, ok ? "yes" : "NO", every.c_str());
-        if (contenders[c].whole_body_reference) best_reference = std::min(best_reference, best);
+        for (double t : seconds)
+            every += (every.empty() ? "" : " ") + std::to_string(t).substr(0, 5);
+        std::printf("%-30s %9.3f %9.3f %12.1f %6s  %s\n", contenders[c].name.c_str(), best, middle,
+                    peak, ok ? "yes" : "NO", every.c_str());
+        if (contenders[c].whole_body_reference && middle < reference_median) {
+            reference_median = middle;
+            reference_best = best;
+        }
         if (contenders[c].under_test) {
             under_test_best = best;
+            under_test_median = middle;
             under_test_peak = peak;
         }
     }
-    double ratio = under_test_best / best_reference;
+    // Judged on the medians: on a shared machine a single run is often
+    // lucky or unlucky with memory, and the best run says more about luck.
+    double ratio = under_test_median / reference_median;
     double peak_goal = 1.05 * static_cast<double>(size_mib) + 32.0;
-    std::printf("\ndownload_file / best whole-body reference: %.2f (goal <= 1.20)\n", ratio);
+    std::printf(
+        "\ndownload_file / best whole-body reference: median %.2f (goal <= 1.20), best %.2f\n",
+        ratio, under_test_best / reference_best);
     std::printf("download_file peak memory: %.1f MiB (goal <= %.1f MiB)\n", under_test_peak,
                 peak_goal);
     return all_ok && ratio <= 1.2 && under_test_peak <= peak_goal ? 0 : 1;

@@ -34,17 +34,32 @@ kestrin_ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# kestrin_build <build dir> [cmake -D options...]
-# Configures once, then builds incrementally.
-kestrin_build() {
+# kestrin_configure <build dir> [cmake -D options...]
+# Configures a build folder once; later runs reuse it.
+kestrin_configure() {
     local dir="$1"
     shift
     if [[ ! -f "$dir/build.ninja" ]]; then
         kestrin_log "configuring $dir"
         cmake -S "$KESTRIN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >&2
     fi
-    kestrin_log "building $dir"
-    cmake --build "$dir" -j "$(nproc)" >&2
+}
+
+# kestrin_compile <build dir> [targets...]
+# Builds incrementally (all targets when none is named).
+kestrin_compile() {
+    local dir="$1"
+    shift
+    local targets=()
+    for target in "$@"; do targets+=(--target "$target"); done
+    kestrin_log "building $dir${*:+ ($*)}"
+    cmake --build "$dir" -j "$(nproc)" "${targets[@]}" >&2
+}
+
+# kestrin_build <build dir> [cmake -D options...]
+kestrin_build() {
+    kestrin_configure "$@"
+    kestrin_compile "$1"
 }
 
 # Runs a command under a virtual X display when none is present.

@@ -28,7 +28,9 @@ std::expected<Glob, std::string> Glob::compile(std::string_view pattern, GlobOpt
             if (!starts_component || !ends_component) {
                 return error("`**` must be a whole path component", i);
             }
-            glob->tokens.push_back({Kind::globstar});
+            Token globstar{Kind::globstar};
+            globstar.to_end = i + 2 == n;
+            glob->tokens.push_back(globstar);
             ++i;
             // "**/" also matches no component at all: the "/" belongs to it.
             if (i + 1 < n) ++i;
@@ -129,8 +131,7 @@ bool Glob::matches(std::string_view text) const {
     std::vector<char> current(n + 1, 0);
     std::vector<char> next(n + 1, 0);
     current[0] = 1;
-    for (std::size_t t = 0; t < tokens.size(); ++t) {
-        const Token& token = tokens[t];
+    for (const Token& token : tokens) {
         std::fill(next.begin(), next.end(), 0);
         bool any = false;
         switch (token.kind) {
@@ -161,7 +162,7 @@ bool Glob::matches(std::string_view text) const {
             case Kind::globstar: {
                 // Any run of whole components.  Compiled from "**" or "**/":
                 // it ends at a component start, or at the end of the text.
-                bool trailing = t + 1 == tokens.size();
+                bool trailing = token.to_end;
                 bool active = false;
                 for (std::size_t p = 0; p <= n; ++p) {
                     if (current[p]) active = true;

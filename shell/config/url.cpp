@@ -31,6 +31,10 @@ std::expected<std::string, CURLUcode> get_part(CURLU* h, CURLUPart part, unsigne
 
 std::string describe(CURLUcode rc) { return curl_url_strerror(rc); }
 
+// The parser reads C strings: a NUL would silently cut the text short, so
+// a text that holds one is refused before it gets there.
+bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
 }  // namespace
 
 std::expected<Url, std::string> Url::from_handle(void* handle) {
@@ -59,6 +63,7 @@ std::expected<Url, std::string> Url::from_handle(void* handle) {
 }
 
 std::expected<Url, std::string> Url::parse(std::string_view text) {
+    if (holds_nul(text)) return std::unexpected(describe(CURLUE_MALFORMED_INPUT));
     UrlHandle h(curl_url());
     std::string owned(text);
     CURLUcode rc = curl_url_set(h.get(), CURLUPART_URL, owned.c_str(), kParseFlags);
@@ -67,6 +72,7 @@ std::expected<Url, std::string> Url::parse(std::string_view text) {
 }
 
 std::expected<Url, std::string> Url::join(std::string_view reference) const {
+    if (holds_nul(reference)) return std::unexpected(describe(CURLUE_MALFORMED_INPUT));
     UrlHandle h(curl_url());
     CURLUcode rc = curl_url_set(h.get(), CURLUPART_URL, text_.c_str(), kParseFlags);
     if (rc == CURLUE_OK) {

@@ -23,8 +23,12 @@ struct ReleaseWith {
     }
 };
 
-inline void unref_object(gpointer object) noexcept { g_object_unref(object); }
-inline void free_memory(gpointer memory) noexcept { g_free(memory); }
+inline void unref_object(gpointer object) noexcept {
+    g_object_unref(object);
+}
+inline void free_memory(gpointer memory) noexcept {
+    g_free(memory);
+}
 
 // A reference to any GObject.
 template <class T>
@@ -44,15 +48,19 @@ GObjectPtr<T> retain_object(T* object) noexcept {
 // Memory from g_malloc (strings the APIs hand over).
 using GCharPtr = std::unique_ptr<char, ReleaseWith<free_memory>>;
 
-inline void unref_bytes(GBytes* bytes) noexcept { g_bytes_unref(bytes); }
+inline void unref_bytes(GBytes* bytes) noexcept {
+    g_bytes_unref(bytes);
+}
 using GBytesPtr = std::unique_ptr<GBytes, ReleaseWith<unref_bytes>>;
 
-inline void free_error(GError* error) noexcept { g_error_free(error); }
+inline void free_error(GError* error) noexcept {
+    g_error_free(error);
+}
 using GErrorPtr = std::unique_ptr<GError, ReleaseWith<free_error>>;
 
 // Receives a GError from a call that reports one through `GError**`.
 class ErrorSlot {
-public:
+  public:
     ErrorSlot() = default;
     ErrorSlot(const ErrorSlot&) = delete;
     ErrorSlot& operator=(const ErrorSlot&) = delete;
@@ -67,14 +75,14 @@ public:
     }
     const GError* get() const noexcept { return error_; }
 
-private:
+  private:
     GError* error_ = nullptr;
 };
 
 // A signal connection that is broken when the handle goes, so that a C++
 // object never receives a signal after it has ended.
 class SignalConnection {
-public:
+  public:
     SignalConnection() = default;
     SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) {}
     SignalConnection(SignalConnection&& other) noexcept
@@ -99,7 +107,7 @@ public:
         id_ = 0;
     }
 
-private:
+  private:
     gpointer instance_ = nullptr;
     gulong id_ = 0;
 };

@@ -16,7 +16,7 @@ namespace gtk {
 namespace {
 
 class GtkBackend final : public Backend, private WindowHost {
-public:
+  public:
     GtkBackend() = default;
     GtkBackend(const GtkBackend&) = delete;
     GtkBackend& operator=(const GtkBackend&) = delete;
@@ -64,10 +64,10 @@ public:
     Dialogs& dialogs() override { return dialogs_; }
     Launcher& launcher() override { return launcher_; }
 
-private:
+  private:
     void window_destroyed(GtkWebViewWindow& window) override {
-        auto found = std::ranges::find_if(
-            windows_, [&](const auto& open) { return open.get() == &window; });
+        auto found =
+            std::ranges::find_if(windows_, [&](const auto& open) { return open.get() == &window; });
         if (found == windows_.end()) return;
         windows_.erase(found);
         if (windows_.empty()) loop_.quit(0);

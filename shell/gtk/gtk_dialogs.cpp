@@ -8,7 +8,7 @@
 namespace kt::shell::gtk {
 
 class GtkDialogs::Pending {
-public:
+  public:
     Pending(GtkDialogs& owner, GtkWidget* dialog,
             std::move_only_function<void(GtkDialog*, int)> answer)
         : owner_(&owner), dialog_(retain_object(dialog)), answer_(std::move(answer)) {
@@ -25,7 +25,7 @@ public:
         gtk_widget_destroy(dialog_.get());
     }
 
-private:
+  private:
     void answer(int response) {
         if (answered_) return;
         answered_ = true;
@@ -76,8 +76,8 @@ GtkMessageType message_type(MessageKind kind) {
 
 // A caller's label is shown as written (no mnemonic underscores); the
 // stock labels keep theirs.
-void add_button(GtkDialog* dialog, const std::optional<std::string>& label,
-                const char* stock_label, int response) {
+void add_button(GtkDialog* dialog, const std::optional<std::string>& label, const char* stock_label,
+                int response) {
     if (label) {
         GtkWidget* button = gtk_button_new_with_label(label->c_str());
         gtk_widget_set_can_default(button, TRUE);
@@ -212,9 +212,9 @@ void GtkDialogs::show_message(WebViewWindow* parent, MessageDialogRequest reques
 void GtkDialogs::choose_to_open(
     WebViewWindow* parent, FileDialogRequest request,
     std::move_only_function<void(std::optional<std::vector<std::string>>)> done) {
-    GtkWidget* dialog = file_chooser(parent_toplevel(parent), request,
-                                     request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                                       : GTK_FILE_CHOOSER_ACTION_OPEN);
+    GtkWidget* dialog = file_chooser(
+        parent_toplevel(parent), request,
+        request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN);
     run(dialog, [done = std::move(done)](GtkDialog* dialog, int response) mutable {
         if (response != GTK_RESPONSE_ACCEPT) return done(std::nullopt);
         std::vector<std::string> paths;

@@ -77,7 +77,9 @@ std::string GtkWebViewWindow::label() const {
     return label_;
 }
 
-std::string GtkWebViewWindow::webview_label() const { return label(); }
+std::string GtkWebViewWindow::webview_label() const {
+    return label();
+}
 
 WindowGeometry GtkWebViewWindow::outer_geometry() const {
     if (!window_) return {};

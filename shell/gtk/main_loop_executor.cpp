@@ -5,7 +5,9 @@ namespace kt::shell::gtk {
 MainLoopExecutor::MainLoopExecutor(EventLoop& loop)
     : queue_(std::make_shared<Queue>(loop)), main_thread_(std::this_thread::get_id()) {}
 
-MainLoopExecutor::~MainLoopExecutor() { queue_->close(); }
+MainLoopExecutor::~MainLoopExecutor() {
+    queue_->close();
+}
 
 bool MainLoopExecutor::on_main_thread() const {
     return std::this_thread::get_id() == main_thread_;

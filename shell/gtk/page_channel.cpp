@@ -25,7 +25,9 @@ std::string fresh_key() {
     return key;
 }
 
-inline void unref_uri(GUri* uri) noexcept { g_uri_unref(uri); }
+inline void unref_uri(GUri* uri) noexcept {
+    g_uri_unref(uri);
+}
 using GUriPtr = std::unique_ptr<GUri, ReleaseWith<unref_uri>>;
 
 // Scheme, host and port equal (the web view writes both URLs in the same
@@ -49,7 +51,9 @@ PageChannel::PageChannel(EventLoop& loop, std::shared_ptr<MainLoopExecutor::Queu
     , page_scripts_(std::move(page_scripts))
     , on_message_(std::move(on_message)) {}
 
-PageChannel::~PageChannel() { detach(); }
+PageChannel::~PageChannel() {
+    detach();
+}
 
 std::expected<void, std::string> PageChannel::attach(WebKitWebView* view,
                                                      std::weak_ptr<WebViewWindow> owner) {
@@ -84,8 +88,7 @@ void PageChannel::detach() {
     message_connection_.disconnect();
     if (handler_registered_) {
         std::string name(kBridgeHandlerName);
-        webkit_user_content_manager_unregister_script_message_handler(manager_.get(),
-                                                                      name.c_str());
+        webkit_user_content_manager_unregister_script_message_handler(manager_.get(), name.c_str());
         handler_registered_ = false;
     }
     manager_.reset();
@@ -99,9 +102,9 @@ void PageChannel::install_fresh_scripts() {
     // document commit, so the document is created with these scripts.
     webkit_user_content_manager_remove_all_scripts(manager_.get());
     for (const std::string& source : scripts) {
-        WebKitUserScript* script = webkit_user_script_new(
-            source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(manager_.get(), script);
         webkit_user_script_unref(script);
     }

@@ -31,7 +31,7 @@
 namespace kt::shell::gtk {
 
 class PageChannel {
-public:
+  public:
     PageChannel(EventLoop& loop, std::shared_ptr<MainLoopExecutor::Queue> main_thread,
                 PageScriptSource page_scripts, PageMessageHandler on_message);
     PageChannel(const PageChannel&) = delete;
@@ -49,7 +49,7 @@ public:
     // diagnostics).
     const std::string& current_key() const noexcept { return current_key_; }
 
-private:
+  private:
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);

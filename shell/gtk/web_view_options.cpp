@@ -16,10 +16,9 @@ GObjectPtr<WebKitWebView> create_web_view(const WindowConfiguration& config) {
     if (config.background_color || config.transparent) {
         GdkRGBA colour{0, 0, 0, 0};
         if (config.background_color) {
-            colour = GdkRGBA{config.background_color->red / 255.0,
-                             config.background_color->green / 255.0,
-                             config.background_color->blue / 255.0,
-                             config.background_color->alpha / 255.0};
+            colour = GdkRGBA{
+                config.background_color->red / 255.0, config.background_color->green / 255.0,
+                config.background_color->blue / 255.0, config.background_color->alpha / 255.0};
         }
         webkit_web_view_set_background_color(view, &colour);
     }

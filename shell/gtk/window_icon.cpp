@@ -16,9 +16,9 @@ std::expected<GObjectPtr<GdkPixbuf>, std::string> pixbuf_from_rgba(const RgbaIma
                                std::to_string(height) + " RGBA image");
     }
     GBytesPtr bytes(g_bytes_new(image.pixels().data(), image.pixels().size()));
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(
-        bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
-        static_cast<int>(height), static_cast<int>(stride));
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
+                                  static_cast<int>(height), static_cast<int>(stride));
     if (pixbuf == nullptr) return std::unexpected(std::string("window icon: cannot make a pixbuf"));
     return adopt_object(pixbuf);
 }

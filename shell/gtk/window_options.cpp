@@ -78,7 +78,8 @@ void configure_window(GtkWindow* window, const WindowConfiguration& config) {
         int x = static_cast<int>(std::lround(*config.x));
         int y = static_cast<int>(std::lround(*config.y));
         if (margin) {
-            x = std::clamp(x, area.x, std::max(area.x, area.x + area.width - margin->width - width));
+            x = std::clamp(x, area.x,
+                           std::max(area.x, area.x + area.width - margin->width - width));
             y = std::clamp(y, area.y,
                            std::max(area.y, area.y + area.height - margin->height - height));
         }

@@ -47,6 +47,9 @@ TEST(Glob, MatchesTheWholeText) {
         {"/a/**/b", kPath, "/a/xb", false},
         {"/a/?", kPath, "/a//", false},
         {"**/*", kPath, "/home/user/notes.txt", true},
+        {"**/", kPath, "notes.txt", false},
+        {"/home/**/", kPath, "/home/user/notes.txt", false},
+        {"/home/**/", kPath, "/home/user/", true},
         {"**/*", kPath, "relative", true},
         // Names that begin with a dot.
         {"**/*", kPath, "/home/user/.bashrc", true},

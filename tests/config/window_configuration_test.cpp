@@ -96,6 +96,7 @@ TEST(WindowConfigurationJson, BadValuesAreRejectedNamingTheKey) {
         {R"({"theme": "purple"})", "`theme`"},
         {R"({"backgroundColor": "#12"})", "`backgroundColor`"},
         {R"({"proxyUrl": "not a url"})", "`proxyUrl`"},
+        {R"({"url": "https://kestrin.example\u0000.evil.example/"})", "`url`"},
         {R"({"windowEffects": {"effects": [1]}})", "`windowEffects.effects`"},
     };
     for (const auto& [json, key] : cases) {

@@ -25,13 +25,14 @@ std::string unique_title(std::string_view what) {
 // Focuses the window titled `title` once it is shown and types `key`.
 std::thread press_key_in(std::string title, std::string key) {
     return std::thread([title = std::move(title), key = std::move(key)] {
-        run_command_until_success("timeout 20 xdotool search --sync --onlyvisible --name '^" + title +
-                    "$' windowfocus --sync %1 sleep 0.2 key --clearmodifiers " + key);
+        run_command_until_success("timeout 20 xdotool search --sync --onlyvisible --name '^" +
+                                  title +
+                                  "$' windowfocus --sync %1 sleep 0.2 key --clearmodifiers " + key);
     });
 }
 
 class DialogsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!ensure_display()) GTEST_SKIP() << "neither Xvfb nor an X display";
         if (run_command("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
@@ -66,7 +67,9 @@ struct MessageCase {
     bool expected;
 };
 
-void PrintTo(const MessageCase& param, std::ostream* out) { *out << param.name; }
+void PrintTo(const MessageCase& param, std::ostream* out) {
+    *out << param.name;
+}
 
 class MessageBoxTest : public DialogsTest, public ::testing::WithParamInterface<MessageCase> {};
 
@@ -96,10 +99,9 @@ TEST_P(MessageBoxTest, AnswersWithTheButtonThatTheKeyChose) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MessageBoxTest,
-    ::testing::Values(MessageCase{"ReturnAcceptsOkCancel", shell::MessageButtons::ok_cancel,
-                                  "Return", true},
-                      MessageCase{"EscapeDeclinesYesNo", shell::MessageButtons::yes_no, "Escape",
-                                  false}),
+    ::testing::Values(
+        MessageCase{"ReturnAcceptsOkCancel", shell::MessageButtons::ok_cancel, "Return", true},
+        MessageCase{"EscapeDeclinesYesNo", shell::MessageButtons::yes_no, "Escape", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DialogsTest, CancelledFileChooserAnswersWithNoPaths) {
@@ -133,11 +135,11 @@ TEST_F(DialogsTest, ClosingTheParentAnswersAnOpenMessageBoxOnce) {
         shell::MessageDialogRequest request;
         request.title = unique_title("orphan");
         request.message = "Parent goes away";
-        session_->backend().dialogs().show_message(
-            parent.get(), std::move(request), [&](bool accepted) {
-                ++answers;
-                answer = accepted;
-            });
+        session_->backend().dialogs().show_message(parent.get(), std::move(request),
+                                                   [&](bool accepted) {
+                                                       ++answers;
+                                                       answer = accepted;
+                                                   });
         session_->backend().main_thread().post([parent] { parent->close(); });
     });
     EXPECT_EQ(code, 0);

@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class EventLoopTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!ensure_display()) GTEST_SKIP() << "neither Xvfb nor an X display";
         session_ = std::make_unique<BackendSession>();
@@ -82,7 +82,9 @@ struct FatalCase {
     bool from_posted_task;
 };
 
-void PrintTo(const FatalCase& param, std::ostream* out) { *out << param.name; }
+void PrintTo(const FatalCase& param, std::ostream* out) {
+    *out << param.name;
+}
 
 class FatalErrorTest : public EventLoopTest, public ::testing::WithParamInterface<FatalCase> {};
 

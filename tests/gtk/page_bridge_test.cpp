@@ -60,21 +60,20 @@ std::string page(std::string_view script) {
 }
 
 class PageBridgeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!ensure_display()) GTEST_SKIP() << "neither Xvfb nor an X display";
         session_ = std::make_unique<BackendSession>();
     }
 
     // Runs the main window on `path` until a handler closes it.
-    void run(std::string_view path, std::function<void(PageMessage&, Json&,
-                                                       std::shared_ptr<ReplySink>)> handler) {
-        int code = session_->run_window(
-            main_window_configuration(), server_.url(path),
-            [&](PageMessage message, std::shared_ptr<ReplySink> sink) {
-                Json parsed = Json::parse(message.text, nullptr, false);
-                handler(message, parsed, std::move(sink));
-            });
+    void run(std::string_view path,
+             std::function<void(PageMessage&, Json&, std::shared_ptr<ReplySink>)> handler) {
+        int code = session_->run_window(main_window_configuration(), server_.url(path),
+                                        [&](PageMessage message, std::shared_ptr<ReplySink> sink) {
+                                            Json parsed = Json::parse(message.text, nullptr, false);
+                                            handler(message, parsed, std::move(sink));
+                                        });
         EXPECT_EQ(code, 0) << "the page did not finish (exit code " << code << ")";
     }
 
@@ -212,11 +211,8 @@ Promise.all([
     std::string large(70000, '\0');
     for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 7) & 255);
     const std::map<std::string, std::string> expected{
-        {"mixed", "AAEC/f7/"},
-        {"buffer", "aGk="},
-        {"view", "AgM="},
-        {"empty", ""},
-        {"large", base64(large)},
+        {"mixed", "AAEC/f7/"}, {"buffer", "aGk="},       {"view", "AgM="},
+        {"empty", ""},         {"large", base64(large)},
     };
     std::map<std::string, std::string> received;
     run("/index.html", [&](PageMessage& message, Json& parsed, std::shared_ptr<ReplySink> sink) {
@@ -291,7 +287,8 @@ ipc.invoke('hello', {page: 'second'})
     run("/index.html", [&](PageMessage& message, Json& parsed, std::shared_ptr<ReplySink> sink) {
         ASSERT_TRUE(parsed.is_object()) << message.text;
         if (parsed["cmd"] == "done") return message.window->close();
-        hellos.push_back({parsed["payload"], parsed["key"], message.expected_key, message.page_url});
+        hellos.push_back(
+            {parsed["payload"], parsed["key"], message.expected_key, message.page_url});
         reply(*sink, parsed, true, nullptr);
     });
 

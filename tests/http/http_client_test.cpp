@@ -37,6 +37,7 @@ std::string generated(std::size_t n) {
 
 class HttpClientTest : public ::testing::Test {
   protected:
+    HttpClientTest() { test::clear_proxy_environment(); }
     ScriptedHttpServer server;
 };
 
@@ -59,6 +60,24 @@ TEST_F(HttpClientTest, HeadArrivesBeforeTheBodyIsReceived) {
     auto body = response->read_all();
     ASSERT_TRUE(body);
     EXPECT_EQ(text_of(*body), "late body");
+}
+
+TEST_F(HttpClientTest, InterimResponsesAreNotTheHead) {
+    ScriptedResponse hinted = ScriptedResponse::ok("final");
+    hinted.interim_responses =
+        "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n"
+        "HTTP/1.1 102 Processing\r\nX-Interim: yes\r\n\r\n";
+    hinted.headers = {{"X-Final", "yes"}};
+    server.on("/hinted", hinted);
+    auto response = new_client().send(HttpRequest::get(server.url("/hinted")));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status(), 200);
+    EXPECT_EQ(response->head().header("X-Final"), "yes");
+    EXPECT_EQ(response->head().header("Link"), std::nullopt);
+    EXPECT_EQ(response->head().header("X-Interim"), std::nullopt);
+    auto body = response->read_all();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(text_of(*body), "final");
 }
 
 TEST_F(HttpClientTest, ChunksNeverExceedTheLimitAndAddUpToTheBody) {
@@ -240,6 +259,7 @@ TEST_F(HttpClientTest, CancelEndsAWaitFromAnotherThread) {
 }
 
 TEST(HttpClientTls, VerifiesAgainstItsRootsAndOnlyThose) {
+    test::clear_proxy_environment();
     ScriptedHttpServer tls({.tls = true});
     tls.on("/secure", ScriptedResponse::ok("over tls"));
 
@@ -281,10 +301,8 @@ TEST(HttpClientProxy, UsesTheEnvironmentsProxyUnlessTheHostIsExempt) {
     proxy.on("/via-proxy", ScriptedResponse::ok("proxied"));
     ScriptedHttpServer origin;
     origin.on("/direct", ScriptedResponse::ok("direct"));
-    for (const char* name :
-         {"http_proxy", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY", "REQUEST_METHOD"}) {
-        ::unsetenv(name);
-    }
+    test::clear_proxy_environment();
+    ::unsetenv("REQUEST_METHOD");
     ::setenv("HTTP_PROXY", proxy.url("").c_str(), 1);
 
     auto proxied = new_client().send(HttpRequest::get("http://kestrin.invalid/via-proxy"));

@@ -10,7 +10,8 @@ namespace {
 
 // More than any machine can give, and a size that malloc refuses at once.
 constexpr std::size_t kImpossible = SIZE_MAX / 2;
-constexpr const char* kMessage = "^memory allocation of 9223372036854775807 bytes failed\n$";
+// Sanitizer builds may print a warning of their own first.
+constexpr const char* kMessage = "memory allocation of 9223372036854775807 bytes failed\n$";
 
 void* volatile sink;
 

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace kt::test {
@@ -67,6 +68,13 @@ struct SslDeleter {
 };
 
 }  // namespace
+
+void clear_proxy_environment() {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+        ::unsetenv(name);
+    }
+}
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
     return find_header(headers, name);
@@ -431,6 +439,7 @@ void ScriptedHttpServer::serve(std::unique_ptr<Connection> connection, std::size
         }
         if (close) head += "Connection: close\r\n";
         head += "\r\n";
+        head.insert(0, response.interim_responses);
         if (!connection->write_all(head.data(), head.size())) break;
 
         bool ok = true;

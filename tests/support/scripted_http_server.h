@@ -57,6 +57,8 @@ struct ScriptedResponse {
     std::optional<std::uint64_t> announced_length;       // Content-Length in place of the real one
     std::optional<std::uint64_t> drop_after_body_bytes;  // close abruptly after this many
     std::size_t chunk_bytes = 4096;                      // for chunked framing
+    // Sent as it is before the head, e.g. an interim "103 Early Hints".
+    std::string interim_responses;
     std::chrono::milliseconds delay_before_head{0};
     std::chrono::milliseconds delay_before_body{0};  // after the head has been sent
     std::function<void()> before_head;               // runs on the connection's thread

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     constexpr std::size_t kReferenceLimit = 512;
     if (pattern.size() + text.size() <= kReferenceLimit) {
-        auto reference =
-            kt::fuzz::ReferenceGlob::compile(pattern, options.path_mode, options.literal_leading_dot);
+        auto reference = kt::fuzz::ReferenceGlob::compile(pattern, options.path_mode,
+                                                          options.literal_leading_dot);
         check(glob.has_value() == reference.has_value(), "compiles differently from the reference");
         if (glob) check(glob->matches(text) == reference->matches(text), "matches differently");
     }

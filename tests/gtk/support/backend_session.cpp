@@ -148,11 +148,11 @@ std::string run_command_until_success(const std::string& command, int attempts) 
 
 Watchdog::Watchdog(shell::Backend& backend, std::chrono::milliseconds limit)
     : thread_([this, &backend, limit] {
-          std::unique_lock lock(mutex_);
-          if (!wake_.wait_for(lock, limit, [this] { return stopped_; })) {
-              backend.exit_event_loop(kTimedOut);
-          }
-      }) {}
+        std::unique_lock lock(mutex_);
+        if (!wake_.wait_for(lock, limit, [this] { return stopped_; })) {
+            backend.exit_event_loop(kTimedOut);
+        }
+    }) {}
 
 Watchdog::~Watchdog() {
     {
@@ -171,17 +171,17 @@ BackendSession::BackendSession() {
 }
 
 int BackendSession::run_window(shell::WindowConfiguration config, std::string url,
-                               shell::PageMessageHandler handler,
-                               std::chrono::milliseconds limit) {
+                               shell::PageMessageHandler handler, std::chrono::milliseconds limit) {
     Watchdog watchdog(*backend_, limit);
     return backend_->run_event_loop([&] {
         shell::WindowSpec spec{
             .config = std::move(config),
             .page_url = std::move(url),
             .icon = std::nullopt,
-            .page_scripts = [](std::string_view key) {
-                return std::vector<std::string>{shell::bridge_script(key)};
-            },
+            .page_scripts =
+                [](std::string_view key) {
+                    return std::vector<std::string>{shell::bridge_script(key)};
+                },
             .on_message = std::move(handler),
         };
         auto created = backend_->create_window(std::move(spec));

@@ -101,10 +101,6 @@ void LoopbackHttpServer::run() {
             break;
         }
         if (watched[0].revents != 0) break;
-        if (watched[1].revents & POLLIN) {
-            int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) clients.push_back({client, {}});
-        }
         // Clients that sent a whole request are answered and closed; the
         // others (a browser opens spare connections) wait for more.
         std::vector<Client> waiting;
@@ -136,6 +132,11 @@ void LoopbackHttpServer::run() {
             }
         }
         clients = std::move(waiting);
+        // Accepted last: a new client has no entry in this round's poll.
+        if (watched[1].revents & POLLIN) {
+            int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) clients.push_back({client, {}});
+        }
     }
     for (const Client& client : clients) ::close(client.fd);
 }
@@ -145,8 +146,9 @@ void LoopbackHttpServer::answer(int client, std::string_view request) {
     std::string_view line = request.substr(0, request.find("\r\n"));
     std::size_t start = line.find(' ');
     std::size_t end = line.find(' ', start == std::string_view::npos ? 0 : start + 1);
-    std::string_view target =
-        start == std::string_view::npos ? std::string_view{} : line.substr(start + 1, end - start - 1);
+    std::string_view target = start == std::string_view::npos
+                                  ? std::string_view{}
+                                  : line.substr(start + 1, end - start - 1);
     std::string_view path = target.substr(0, target.find_first_of("?#"));
 
     HttpResponse response;
