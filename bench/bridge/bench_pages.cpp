@@ -6,7 +6,7 @@ namespace {
 // `call(i)` is the round trip under test; `report(result)` sends the
 // figures to the host.
 constexpr const char* kHarness = R"JS(
-const WARM_UP = 200;
+const WARM_UP = 2000;
 async function measure(call, rounds, total) {
   for (let i = 0; i < WARM_UP; i++) await call(i);
   let start = performance.now();

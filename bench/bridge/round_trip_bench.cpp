@@ -164,9 +164,9 @@ int option(int argc, char** argv, const char* name, int fallback) {
 
 int main(int argc, char** argv) {
     using namespace kt;
-    const int rounds = bench::option(argc, argv, "--rounds", 2000);
+    const int rounds = bench::option(argc, argv, "--rounds", 1000);
     const int total = bench::option(argc, argv, "--total", 20000);
-    const int repeats = bench::option(argc, argv, "--repeats", 3);
+    const int repeats = bench::option(argc, argv, "--repeats", 8);
     if (!test::ensure_display()) {
         std::fprintf(stderr, "neither Xvfb nor an X display\n");
         return 1;

@@ -115,10 +115,8 @@ std::string PageChannel::sender_url() const {
     const char* reported = webkit_web_view_get_uri(view_.get());
     // Same-document navigations (history.pushState, fragments) change the
     // reported URL within the committed origin.
-    if (!provisional_ && reported != nullptr && same_origin(reported, committed_url_)) {
-        return reported;
-    }
-    return committed_url_;
+    if (provisional_ || reported == nullptr || committed_url_ == reported) return committed_url_;
+    return same_origin(reported, committed_url_) ? std::string(reported) : committed_url_;
 }
 
 gboolean PageChannel::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -26,18 +26,18 @@ constexpr std::string_view kScriptTail = R"JS(;
   var parse = JSON.parse;
   var PromiseType = Promise;
   var then = Promise.prototype.then;
+  var rejected = Promise.reject;
   var toText = String;
   var freeze = Object.freeze;
   var defineProperty = Object.defineProperty;
   var nullObject = Object.create;
-  var isInstance = Function.prototype[Symbol.hasInstance];
   var Bytes = Uint8Array;
   var Buffer = ArrayBuffer;
   var subarray = Uint8Array.prototype.subarray;
   var fromCharCode = String.fromCharCode;
   var encode = window.btoa;
 
-  // Callback number -> its call, for both numbers of every pending call.
+  // The callback numbers of the calls that wait for their answer.
   var pending = nullObject(null);
   var last = 0;
 
@@ -58,51 +58,57 @@ constexpr std::string_view kScriptTail = R"JS(;
 
   function body(args) {
     if (args === undefined) args = {};
-    if (apply(isInstance, Bytes, [args])) return '"bytes":' + stringify(base64(args));
-    if (apply(isInstance, Buffer, [args])) return '"bytes":' + stringify(base64(new Bytes(args)));
+    if (args instanceof Bytes) return '"bytes":' + stringify(base64(args));
+    if (args instanceof Buffer) return '"bytes":' + stringify(base64(new Bytes(args)));
     var json = stringify(args);
     return '"payload":' + (json === undefined ? 'null' : json);
   }
 
   function ignore() {}
 
+  // The call's promise when the host's answer names neither of its numbers
+  // (or never comes): it stays pending.
+  function never() {
+    return new PromiseType(ignore);
+  }
+
+  function forget(success, error) {
+    delete pending[success];
+    delete pending[error];
+  }
+
   function invoke(command, args, options) {
-    return new PromiseType(function (resolve, reject) {
+    var success, error, sent;
+    try {
       var text = body(args);
-      var call = {resolve: resolve, reject: reject};
-      var success = nextNumber();
-      pending[success] = call;
-      var error = nextNumber();
-      pending[error] = call;
+      success = nextNumber();
+      pending[success] = true;
+      error = nextNumber();
+      pending[error] = true;
       text = '{"key":"' + key + '","cmd":' + stringify(toText(command)) + ',"callback":' +
           success + ',"error":' + error + ',' + text + '}';
-
-      function settle(reply) {
-        if (typeof reply !== 'string') return;
-        var message;
-        try {
-          message = parse(reply);
-        } catch (e) {
-          return;
-        }
-        if (message === null || typeof message !== 'object') return;
-        var number = message.callback;
-        if (number !== success && number !== error) return;
-        if (pending[success] !== call) return;
-        delete pending[success];
-        delete pending[error];
-        if (number === success) resolve(message.payload);
-        else reject(message.payload);
-      }
-
+      sent = apply(post, channel, [text]);
+    } catch (e) {
+      if (success !== undefined) forget(success, error);
+      return apply(rejected, PromiseType, [e]);
+    }
+    // The promise of the host's reply, chained: it settles the call with
+    // the payload, or leaves it pending.
+    return apply(then, sent, [function (reply) {
+      if (typeof reply !== 'string') return never();
+      var message;
       try {
-        apply(then, apply(post, channel, [text]), [settle, ignore]);
+        message = parse(reply);
       } catch (e) {
-        delete pending[success];
-        delete pending[error];
-        throw e;
+        return never();
       }
-    });
+      if (message === null || typeof message !== 'object') return never();
+      var number = message.callback;
+      if ((number !== success && number !== error) || pending[success] !== true) return never();
+      forget(success, error);
+      if (number === success) return message.payload;
+      throw message.payload;
+    }, never]);
   }
 
   defineProperty(window, '__KESTRIN_IPC__', {

@@ -176,7 +176,7 @@ TEST_F(DownloadFile, WriteFailuresCarryTheFileSystemsDescription) {
          "写入文件失败: No such file or directory (os error 2)"},
         {dir.path().string(), "写入文件失败: Is a directory (os error 21)"},
         {dir.file("before") + std::string(1, '\0') + "after",
-         "写入文件失败: " + std::string(kNulInPathText)},
+         "写入文件失败: strings passed to WinAPI cannot contain NULs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected_error);

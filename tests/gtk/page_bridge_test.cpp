@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <regex>
 #include <set>
 #include <thread>
@@ -308,6 +313,54 @@ ipc.invoke('hello', {page: 'second'})
     EXPECT_EQ(hellos[0].page_url, server_.url("/index.html"));
     EXPECT_EQ(hellos[2].page_url, server_.url("/second.html"));
     EXPECT_EQ(hellos[3].page_url, server_.url("/second.html#part"));
+}
+
+// A port that accepts connections (the kernel completes them) but never
+// answers: a navigation to it stays provisional.
+class SilentPort {
+  public:
+    SilentPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot listen on a loopback port");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentPort() { ::close(fd_); }
+    int port() const { return port_; }
+
+  private:
+    int fd_;
+    int port_ = 0;
+};
+
+TEST_F(PageBridgeTest, CallsDuringAProvisionalLoadCarryTheCommittedPageUrl) {
+    SilentPort silent;
+    server_.serve_html("/index.html", page("const target = 'http://127.0.0.1:" +
+                                           std::to_string(silent.port()) + "/elsewhere';" + R"JS(
+ipc.invoke('before').then(() => {
+  location.href = target;
+  setTimeout(() => ipc.invoke('during'), 500);
+});
+)JS"));
+
+    std::map<std::string, std::string> page_urls;
+    run("/index.html", [&](PageMessage& message, Json& parsed, std::shared_ptr<ReplySink> sink) {
+        ASSERT_TRUE(parsed.is_object()) << message.text;
+        EXPECT_EQ(parsed["key"], message.expected_key);
+        page_urls[parsed["cmd"]] = message.page_url;
+        reply(*sink, parsed, true, nullptr);
+        if (parsed["cmd"] == "during") message.window->close();
+    });
+
+    EXPECT_EQ(page_urls["before"], server_.url("/index.html"));
+    EXPECT_EQ(page_urls["during"], server_.url("/index.html"))
+        << "the page that is still showing was taken for the one being loaded";
 }
 
 TEST_F(PageBridgeTest, SubFramesGetNeitherTheScriptNorTheKey) {

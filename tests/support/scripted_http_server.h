@@ -82,6 +82,10 @@ inline std::uint8_t pattern_byte(std::uint64_t i) noexcept {
     return static_cast<std::uint8_t>((i ^ (i >> 8)) & 0xff);
 }
 
+// Unsets every proxy variable of the process environment, so that requests
+// to the loopback servers go straight to them whatever the shell had set.
+void clear_proxy_environment();
+
 class ScriptedHttpServer {
   public:
     using Handler = std::function<ScriptedResponse(const RecordedRequest&)>;

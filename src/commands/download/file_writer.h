@@ -13,8 +13,9 @@
 namespace kt::download {
 
 // The description for a path that holds a NUL character, which no system
-// call can take.
-inline constexpr std::string_view kNulInPathText = "paths passed to the system cannot contain NULs";
+// call can take.  Pages match this text as it stands, so it keeps the
+// wording the command has always reported, platform name included.
+inline constexpr std::string_view kNulInPathText = "strings passed to WinAPI cannot contain NULs";
 // The description for a write that made no progress.
 inline constexpr std::string_view kWriteZeroText = "failed to write whole buffer";
 
