@@ -80,7 +80,9 @@ class ErrorSlot {
 };
 
 // A signal connection that is broken when the handle goes, so that a C++
-// object never receives a signal after it has ended.
+// object never receives a signal after it has ended.  The instance must
+// still be alive then: keep its reference in a member declared before the
+// connection.
 class SignalConnection {
   public:
     SignalConnection() = default;

@@ -110,10 +110,6 @@ GtkWindow* GtkWebViewWindow::toplevel() const noexcept {
     return window_ ? GTK_WINDOW(window_.get()) : nullptr;
 }
 
-const std::string& GtkWebViewWindow::current_key() const noexcept {
-    return channel_.current_key();
-}
-
 void GtkWebViewWindow::release_toolkit_objects() {
     channel_.detach();
     destroy_connection_.disconnect();

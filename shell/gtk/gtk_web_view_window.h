@@ -56,8 +56,6 @@ class GtkWebViewWindow final : public WebViewWindow,
 
     // Null once closed.
     GtkWindow* toplevel() const noexcept;
-    // The key that the document now showing was given.
-    const std::string& current_key() const noexcept;
     // The back end ends before a window that someone still holds.
     void forget_host() noexcept { host_ = nullptr; }
 

@@ -20,6 +20,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <expected>
 #include <memory>
 #include <string>
 
@@ -44,10 +45,6 @@ class PageChannel {
                                             std::weak_ptr<WebViewWindow> owner);
     // Stops receiving messages and releases the web view's objects.
     void detach();
-
-    // The key that the document now showing was given (for tests and
-    // diagnostics).
-    const std::string& current_key() const noexcept { return current_key_; }
 
   private:
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,

@@ -9,8 +9,9 @@ namespace {
 // built-in that a call uses is taken here, so page code that later replaces
 // globals or prototypes (JSON, Promise.prototype.then, the message
 // handler's postMessage ...) neither sees the key nor intercepts replies.
-// The key is joined into the message text by concatenation only: it never
-// passes through a function that page code could have replaced.
+// The key goes into the message text through the captured JSON.stringify
+// and concatenation only: never through a function that page code could
+// have replaced.
 constexpr std::string_view kScriptHead = R"JS((function () {
   'use strict';
   var handlers = window.webkit && window.webkit.messageHandlers;
@@ -36,6 +37,7 @@ constexpr std::string_view kScriptTail = R"JS(;
   var subarray = Uint8Array.prototype.subarray;
   var fromCharCode = String.fromCharCode;
   var encode = window.btoa;
+  var head = '{"key":' + stringify(key) + ',"cmd":';
 
   // The callback numbers of the calls that wait for their answer.
   var pending = nullObject(null);
@@ -85,8 +87,8 @@ constexpr std::string_view kScriptTail = R"JS(;
       pending[success] = true;
       error = nextNumber();
       pending[error] = true;
-      text = '{"key":"' + key + '","cmd":' + stringify(toText(command)) + ',"callback":' +
-          success + ',"error":' + error + ',' + text + '}';
+      text = head + stringify(toText(command)) + ',"callback":' + success + ',"error":' + error +
+          ',' + text + '}';
       sent = apply(post, channel, [text]);
     } catch (e) {
       if (success !== undefined) forget(success, error);

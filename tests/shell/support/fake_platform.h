@@ -132,7 +132,8 @@ public:
     void exit_event_loop(int code) override { exit_code = code; }
     std::expected<std::shared_ptr<WebViewWindow>, std::string> create_window(WindowSpec spec) override {
         if (!window_error.empty()) return std::unexpected(window_error);
-        auto window = std::make_shared<FakeWindow>(spec.config.label, std::move(spec));
+        std::string label = spec.config.label;
+        auto window = std::make_shared<FakeWindow>(std::move(label), std::move(spec));
         windows.push_back(window);
         return window;
     }
