@@ -13,7 +13,7 @@
 namespace kt::bench {
 
 class BareWebView {
-  public:
+public:
     // `reply` is null for a handler registered without reply.
     using Handler = std::function<void(JSCValue* message, WebKitScriptMessageReply* reply)>;
 
@@ -28,7 +28,7 @@ class BareWebView {
 
     WebKitWebView* view() const noexcept { return view_; }
 
-  private:
+private:
     struct Route {
         BareWebView* owner;
         Handler handler;

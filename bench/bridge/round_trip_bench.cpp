@@ -1,5 +1,7 @@
-// Page -> host -> page round trips: through the GTK back end and the bridge
-// script with an echo handler, beside two bare WebKitGTK round trips
+// Page -> host -> page round trips: through the GTK back end, the bridge
+// script and the host side of the bridge (key check, caller's context,
+// capability check) to a command handler that echoes its arguments,
+// beside two bare WebKitGTK round trips
 // measured in the same run (a reply promise, and evaluate_javascript).  A
 // fourth kind posts pre-built message texts to the back end's handler
 // without the bridge script, which splits our cost between page and host.
@@ -21,10 +23,12 @@
 #include "bench/bridge/bare_web_view.h"
 #include "bench/bridge/bench_pages.h"
 #include "shell/gtk/gtk_backend.h"
+#include "shell/ipc/bridge.h"
 #include "shell/ipc/bridge_script.h"
 #include "shell/support/fatal.h"
 #include "shell/support/json.h"
 #include "tests/gtk/support/backend_session.h"
+#include "src/config/capability_grants.h"
 #include "tests/gtk/support/loopback_http_server.h"
 
 namespace kt::bench {
@@ -39,7 +43,7 @@ struct Figures {
 const char* const kKinds[] = {"bridge", "raw", "bare-reply", "bare-evaluate"};
 
 class RoundTripBench {
-  public:
+public:
     RoundTripBench(shell::Backend& backend, test::LoopbackHttpServer& server, int repeats)
         : backend_(backend), server_(server) {
         for (int r = 0; r < repeats; ++r) {
@@ -58,7 +62,7 @@ class RoundTripBench {
 
     const std::map<std::string, Figures>& best() const { return best_; }
 
-  private:
+private:
     std::shared_ptr<shell::WebViewWindow> open_shell_window(shell::WindowConfiguration config,
                                                             std::string url,
                                                             shell::PageMessageHandler handler) {
@@ -102,10 +106,33 @@ class RoundTripBench {
         }
         std::string kind = queue_.front();
         queue_.pop_front();
-        if (kind == "bridge" || kind == "raw") {
+        if (kind == "bridge") {
+            // The program's own bridge, with the program's grants; the
+            // page's origin is the application's, so its calls are local.
+            bridge_ = std::make_unique<shell::Bridge>(
+                table_, shell::Url::parse(server_.url("/")).value(), backend_.main_thread(),
+                [](std::string_view) { return nullptr; },
+                [this, kind](shell::CommandCall call) {
+                    const Json& arguments = std::get<Json>(call.arguments);
+                    if (call.command_name == "result") {
+                        record(kind, arguments);
+                        finish_later();
+                        return true;
+                    }
+                    call.reply_channel.resolve(arguments);
+                    return true;
+                });
+            shell_window_ = open_shell_window(
+                test::main_window_configuration(), server_.url("/bridge.html"),
+                [this](shell::PageMessage message, std::shared_ptr<shell::ReplySink> sink) {
+                    bridge_->on_page_message(std::move(message), std::move(sink));
+                });
+            return;
+        }
+        if (kind == "raw") {
             shell::WindowConfiguration config = test::main_window_configuration();
             shell_window_ = open_shell_window(
-                config, server_.url(kind == "raw" ? "/raw.html" : "/bridge.html"),
+                config, server_.url("/raw.html"),
                 [this, kind](shell::PageMessage message, std::shared_ptr<shell::ReplySink> sink) {
                     // What a command handler that echoes its arguments costs:
                     // the message is decoded, the reply encoded.
@@ -148,6 +175,8 @@ class RoundTripBench {
     std::deque<std::string> queue_;
     std::map<std::string, Figures> best_;
     std::shared_ptr<shell::WebViewWindow> anchor_;
+    shell::CapabilityTable table_{shell::CatalogueMap{}, config::build_resolution("main")};
+    std::unique_ptr<shell::Bridge> bridge_;
     std::shared_ptr<shell::WebViewWindow> shell_window_;
     std::unique_ptr<BareWebView> bare_;
 };
@@ -164,9 +193,9 @@ int option(int argc, char** argv, const char* name, int fallback) {
 
 int main(int argc, char** argv) {
     using namespace kt;
-    const int rounds = bench::option(argc, argv, "--rounds", 1000);
-    const int total = bench::option(argc, argv, "--total", 20000);
-    const int repeats = bench::option(argc, argv, "--repeats", 8);
+    const int rounds = bench::option(argc, argv, "--rounds", 500);
+    const int total = bench::option(argc, argv, "--total", 10000);
+    const int repeats = bench::option(argc, argv, "--repeats", 20);
     if (!test::ensure_display()) {
         std::fprintf(stderr, "neither Xvfb nor an X display\n");
         return 1;
@@ -207,7 +236,7 @@ int main(int argc, char** argv) {
     const auto& best = bench.best();
     std::printf("%-40s %16s %22s\n", "round trip", "one at a time", "100 in flight");
     const std::pair<const char*, const char*> rows[] = {
-        {"bridge", "back end + bridge script (echo)"},
+        {"bridge", "back end + bridge, both sides (echo)"},
         {"raw", "back end, pre-built message, no script"},
         {"bare-reply", "bare WebKitGTK, reply promise"},
         {"bare-evaluate", "bare WebKitGTK, evaluate_javascript"},

@@ -23,14 +23,18 @@ void check(benchmark::State& state, const char* command) {
     const std::string label = "main";
     auto caller = shell::CallerContext::local();
     for (auto _ : state) {
-        auto decision = shell::check_call(context.capability_table, command,
-                                          [&] { return label; }, label, caller);
+        auto decision = shell::check_call(
+            context.capability_table, command, [&] { return label; }, label, caller);
         benchmark::DoNotOptimize(decision);
     }
 }
 
-void BM_CheckGrantedCall(benchmark::State& state) { check(state, "plugin:fs|mkdir"); }
-void BM_CheckRefusedCall(benchmark::State& state) { check(state, "plugin:window|set_title"); }
+void BM_CheckGrantedCall(benchmark::State& state) {
+    check(state, "plugin:fs|mkdir");
+}
+void BM_CheckRefusedCall(benchmark::State& state) {
+    check(state, "plugin:window|set_title");
+}
 BENCHMARK(BM_CheckGrantedCall)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_CheckRefusedCall)->Unit(benchmark::kNanosecond);
 

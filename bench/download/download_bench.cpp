@@ -171,6 +171,8 @@ int main(int argc, char** argv) {
             size_mib = std::stoull(args[++i]);
         else if (args[i] == "--rounds" && i + 1 < args.size())
             rounds = std::stoi(args[++i]);
+        else if (args[i] == "--vector-rounds" && i + 1 < args.size())
+            apart_rounds = std::stoi(args[++i]);
         else if (args[i] == "--dir" && i + 1 < args.size())
             dir_option = args[++i];
         else if (args[i] == "--no-warmup")

@@ -9,8 +9,8 @@ CallerContext decide_caller_context(std::string_view caller_url,
     if (!caller) return CallerContext::remote(std::string(caller_url));
 
     // 1. The shell's own content address, in the form with the caller's scheme.
-    bool shell_scheme = caller->scheme() == kShellContentScheme ||
-                        caller->scheme() == kShellContentSecureScheme;
+    bool shell_scheme =
+        caller->scheme() == kShellContentScheme || caller->scheme() == kShellContentSecureScheme;
     if (shell_scheme && caller->host() == kShellContentHost) return CallerContext::local();
 
     // 2. The page location's scheme, host and port, whatever the path.

@@ -49,8 +49,12 @@ CapabilityTable::CapabilityTable(CapabilityTable&&) noexcept = default;
 CapabilityTable& CapabilityTable::operator=(CapabilityTable&&) noexcept = default;
 CapabilityTable::~CapabilityTable() = default;
 
-const CatalogueMap& CapabilityTable::catalogues() const noexcept { return state_->catalogues; }
-const Resolution& CapabilityTable::resolution() const noexcept { return state_->resolution; }
+const CatalogueMap& CapabilityTable::catalogues() const noexcept {
+    return state_->catalogues;
+}
+const Resolution& CapabilityTable::resolution() const noexcept {
+    return state_->resolution;
+}
 
 CapabilityTable::Locked::Locked(const CapabilityTable& table)
     : table_(table), lock_(table.state_->mutex) {}

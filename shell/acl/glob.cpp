@@ -143,8 +143,8 @@ bool Glob::matches(std::string_view text) const {
                     auto c = static_cast<unsigned char>(text[p]);
                     bool ok = token.kind == Kind::literal
                                   ? text[p] == token.literal
-                                  : wildcard_may_take(p) &&
-                                        (token.kind == Kind::any_char || glob.class_matches(token, c));
+                                  : wildcard_may_take(p) && (token.kind == Kind::any_char ||
+                                                             glob.class_matches(token, c));
                     if (ok) next[p + 1] = any = 1;
                 }
                 break;

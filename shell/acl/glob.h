@@ -42,7 +42,7 @@ private:
         Kind kind;
         char literal = 0;
         bool negated = false;
-        bool to_end = false;  // a globstar that ends the pattern takes the rest
+        bool to_end = false;            // a globstar that ends the pattern takes the rest
         std::uint32_t class_begin = 0;  // into ranges_
         std::uint32_t class_end = 0;
     };

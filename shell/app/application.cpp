@@ -37,7 +37,8 @@ std::expected<void, std::string> Application::initialize_plugins() {
     static const Json kNoSettings;
     for (auto& plugin : plugins_) {
         auto settings = context_.config.plugins.find(plugin->name());
-        const Json& value = settings == context_.config.plugins.end() ? kNoSettings : settings->second;
+        const Json& value =
+            settings == context_.config.plugins.end() ? kNoSettings : settings->second;
         if (auto initialized = plugin->initialize(*this, value); !initialized) {
             return std::unexpected("plugin `" + std::string(plugin->name()) +
                                    "` failed to initialise: " + initialized.error());
@@ -97,6 +98,8 @@ int Application::run_until_exit() {
     });
 }
 
-void Application::run() { std::exit(run_until_exit()); }
+void Application::run() {
+    std::exit(run_until_exit());
+}
 
 }  // namespace kt::shell

@@ -11,7 +11,8 @@ std::expected<Url, std::string> app_page_base(const BuildSettings& build, bool d
     }
     if (!build.page_location) return std::unexpected(std::string("no page location is configured"));
     if (const Url* url = std::get_if<Url>(&*build.page_location)) return *url;
-    return std::unexpected(std::string("the page location is a folder, which this shell does not serve"));
+    return std::unexpected(
+        std::string("the page location is a folder, which this shell does not serve"));
 }
 
 std::expected<Url, std::string> window_page_url(const WindowConfiguration& window,

@@ -14,7 +14,6 @@ std::expected<Url, std::string> app_page_base(const BuildSettings& build, bool d
 // The URL a window's web view is pointed at: an app path resolved against
 // the page base, or the window's own full URL.
 std::expected<Url, std::string> window_page_url(const WindowConfiguration& window,
-                                                const BuildSettings& build,
-                                                bool development_build);
+                                                const BuildSettings& build, bool development_build);
 
 }  // namespace kt::shell

@@ -40,8 +40,8 @@ private:
 
 // The shell's core plugins, its channel plugin and the "core" namespace.
 constexpr std::array<std::string_view, 11> kReservedNames{
-    "core", "path", "event", "window", "webview", "app", "resources", "image", "menu", "tray",
-    kChannelPluginName};
+    "core",      "path",  "event", "window", "webview",         "app",
+    "resources", "image", "menu",  "tray",   kChannelPluginName};
 
 }  // namespace
 

@@ -42,8 +42,8 @@ struct AppSection {
     std::vector<WindowConfiguration> windows;
     SecuritySettings security;
     std::optional<TrayIconSettings> tray_icon;
-    bool global_script_object = false;  // give the page the shell's global script object
-    bool private_platform_api = false;  // platform-private APIs, where a platform has them
+    bool global_script_object = false;    // give the page the shell's global script object
+    bool private_platform_api = false;    // platform-private APIs, where a platform has them
     bool desktop_application_id = false;  // announce the identifier to the desktop
 };
 

@@ -29,11 +29,15 @@ std::expected<std::string, CURLUcode> get_part(CURLU* h, CURLUPart part, unsigne
     return std::string(raw);
 }
 
-std::string describe(CURLUcode rc) { return curl_url_strerror(rc); }
+std::string describe(CURLUcode rc) {
+    return curl_url_strerror(rc);
+}
 
 // The parser reads C strings: a NUL would silently cut the text short, so
 // a text that holds one is refused before it gets there.
-bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+bool holds_nul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
 
 }  // namespace
 

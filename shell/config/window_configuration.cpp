@@ -55,7 +55,8 @@ struct Decoder<Url> {
     static std::expected<Url, std::string> decode(std::string_view key, const Json& v) {
         if (!v.is_string()) return std::unexpected(invalid_type(key, "a URL string", v));
         auto url = Url::parse(v.get_ref<const std::string&>());
-        if (!url) return std::unexpected("invalid URL for `" + std::string(key) + "`: " + url.error());
+        if (!url)
+            return std::unexpected("invalid URL for `" + std::string(key) + "`: " + url.error());
         return std::move(*url);
     }
 };
@@ -98,8 +99,7 @@ struct Decoder<LogicalSize> {
 
 template <>
 struct Decoder<LogicalPosition> {
-    static std::expected<LogicalPosition, std::string> decode(std::string_view key,
-                                                              const Json& v) {
+    static std::expected<LogicalPosition, std::string> decode(std::string_view key, const Json& v) {
         if (!v.is_object() || v.size() != 2 || !v.contains("x") || !v.contains("y") ||
             !v["x"].is_number() || !v["y"].is_number()) {
             return std::unexpected(invalid_type(key, "an object with `x` and `y`", v));
@@ -110,8 +110,7 @@ struct Decoder<LogicalPosition> {
 
 template <>
 struct Decoder<PreventOverflow> {
-    static std::expected<PreventOverflow, std::string> decode(std::string_view key,
-                                                              const Json& v) {
+    static std::expected<PreventOverflow, std::string> decode(std::string_view key, const Json& v) {
         if (v.is_boolean()) return PreventOverflow{v.get<bool>()};
         if (v.is_object()) {
             auto margin = Decoder<LogicalSize>::decode(key, v);
@@ -124,8 +123,9 @@ struct Decoder<PreventOverflow> {
 
 // Enumerations are written as their names.
 template <class E, std::size_t N>
-std::expected<E, std::string> decode_name(std::string_view key, const Json& v,
-                                          const std::array<std::pair<std::string_view, E>, N>& names) {
+std::expected<E, std::string> decode_name(
+    std::string_view key, const Json& v,
+    const std::array<std::pair<std::string_view, E>, N>& names) {
     std::string expected_names;
     for (const auto& [name, value] : names) {
         if (!expected_names.empty()) expected_names += ", ";
@@ -153,8 +153,7 @@ struct Decoder<Theme> {
 
 template <>
 struct Decoder<TitleBarStyle> {
-    static std::expected<TitleBarStyle, std::string> decode(std::string_view key,
-                                                            const Json& v) {
+    static std::expected<TitleBarStyle, std::string> decode(std::string_view key, const Json& v) {
         static constexpr std::array<std::pair<std::string_view, TitleBarStyle>, 3> kNames{{
             {"visible", TitleBarStyle::visible},
             {"transparent", TitleBarStyle::transparent},
@@ -236,14 +235,14 @@ struct Decoder<Color> {
 
 template <>
 struct Decoder<WindowEffects> {
-    static std::expected<WindowEffects, std::string> decode(std::string_view key,
-                                                            const Json& v) {
+    static std::expected<WindowEffects, std::string> decode(std::string_view key, const Json& v) {
         if (!v.is_object()) return std::unexpected(invalid_type(key, "an effects object", v));
         WindowEffects effects;
         for (const auto& [name, member] : v.items()) {
             std::string inner = std::string(key) + "." + name;
             if (name == "effects") {
-                if (!member.is_array()) return std::unexpected(invalid_type(inner, "an array", member));
+                if (!member.is_array())
+                    return std::unexpected(invalid_type(inner, "an array", member));
                 for (const auto& e : member) {
                     auto text = Decoder<std::string>::decode(inner, e);
                     if (!text) return std::unexpected(text.error());
@@ -399,7 +398,8 @@ std::expected<WindowConfiguration, std::string> read_window_configuration(std::s
         const Field* field = find_field(key);
         if (field == nullptr) return std::unexpected("unknown field `" + key + "`");
         auto index = static_cast<std::size_t>(field - kFields.data());
-        if (seen[index]) return std::unexpected("duplicate field `" + std::string(field->key) + "`");
+        if (seen[index])
+            return std::unexpected("duplicate field `" + std::string(field->key) + "`");
         seen[index] = true;
         auto set = field->set(config, field->key, document[key]);
         if (!set) return std::unexpected(set.error());

@@ -5,7 +5,9 @@
 namespace kt::shell {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 bool is_identifier_char(char c) {
     return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
@@ -24,8 +26,7 @@ std::expected<std::uint64_t, std::string> parse_number(std::string_view text,
                                " version number `" + std::string(text) + "`");
     }
     if (text.size() > 1 && text[0] == '0') {
-        return std::unexpected("invalid leading zero in " + std::string(what) +
-                               " version number");
+        return std::unexpected("invalid leading zero in " + std::string(what) + " version number");
     }
     std::uint64_t value = 0;
     for (char c : text) {
@@ -99,8 +100,8 @@ std::strong_ordering precedence(const SemanticVersion& a, const SemanticVersion&
 }
 
 std::string SemanticVersion::to_string() const {
-    std::string out = std::to_string(major) + '.' + std::to_string(minor) + '.' +
-                      std::to_string(patch);
+    std::string out =
+        std::to_string(major) + '.' + std::to_string(minor) + '.' + std::to_string(patch);
     if (!pre_release.empty()) {
         out += '-';
         join(out, pre_release);
@@ -113,7 +114,8 @@ std::string SemanticVersion::to_string() const {
 }
 
 std::expected<SemanticVersion, std::string> parse_semantic_version(std::string_view text) {
-    if (text.empty()) return std::unexpected(std::string("empty string, expected a semver version"));
+    if (text.empty())
+        return std::unexpected(std::string("empty string, expected a semver version"));
     std::string_view core = text;
     std::string_view pre;
     std::string_view build;
@@ -142,10 +144,11 @@ std::expected<SemanticVersion, std::string> parse_semantic_version(std::string_v
                                    std::string(names[i + 1]) + " version number");
         }
         if (last && dot != std::string_view::npos) {
-            return std::unexpected(std::string("unexpected character '.' after patch version number"));
+            return std::unexpected(
+                std::string("unexpected character '.' after patch version number"));
         }
-        auto number = parse_number(core.substr(start, last ? std::string_view::npos : dot - start),
-                                   names[i]);
+        auto number =
+            parse_number(core.substr(start, last ? std::string_view::npos : dot - start), names[i]);
         if (!number) return std::unexpected(number.error());
         *parts[i] = *number;
         start = dot + 1;

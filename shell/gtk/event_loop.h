@@ -17,7 +17,7 @@
 namespace kt::shell::gtk {
 
 class EventLoop {
-  public:
+public:
     EventLoop() = default;
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
@@ -45,7 +45,7 @@ class EventLoop {
         }
     }
 
-  private:
+private:
     void fail(std::exception_ptr failure) noexcept;
 
     GMainLoop* loop_ = nullptr;

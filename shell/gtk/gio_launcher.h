@@ -7,7 +7,7 @@
 namespace kt::shell::gtk {
 
 class GioLauncher final : public Launcher {
-  public:
+public:
     // A plain path (absolute or relative to the working folder) is opened
     // as a file URI; anything with a URI scheme as it is.
     std::expected<void, std::string> open(std::string_view target) override;

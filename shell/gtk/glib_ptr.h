@@ -60,7 +60,7 @@ using GErrorPtr = std::unique_ptr<GError, ReleaseWith<free_error>>;
 
 // Receives a GError from a call that reports one through `GError**`.
 class ErrorSlot {
-  public:
+public:
     ErrorSlot() = default;
     ErrorSlot(const ErrorSlot&) = delete;
     ErrorSlot& operator=(const ErrorSlot&) = delete;
@@ -75,7 +75,7 @@ class ErrorSlot {
     }
     const GError* get() const noexcept { return error_; }
 
-  private:
+private:
     GError* error_ = nullptr;
 };
 
@@ -84,7 +84,7 @@ class ErrorSlot {
 // still be alive then: keep its reference in a member declared before the
 // connection.
 class SignalConnection {
-  public:
+public:
     SignalConnection() = default;
     SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) {}
     SignalConnection(SignalConnection&& other) noexcept
@@ -109,7 +109,7 @@ class SignalConnection {
         id_ = 0;
     }
 
-  private:
+private:
     gpointer instance_ = nullptr;
     gulong id_ = 0;
 };

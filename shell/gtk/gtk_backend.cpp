@@ -16,7 +16,7 @@ namespace gtk {
 namespace {
 
 class GtkBackend final : public Backend, private WindowHost {
-  public:
+public:
     GtkBackend() = default;
     GtkBackend(const GtkBackend&) = delete;
     GtkBackend& operator=(const GtkBackend&) = delete;
@@ -64,7 +64,7 @@ class GtkBackend final : public Backend, private WindowHost {
     Dialogs& dialogs() override { return dialogs_; }
     Launcher& launcher() override { return launcher_; }
 
-  private:
+private:
     void window_destroyed(GtkWebViewWindow& window) override {
         auto found =
             std::ranges::find_if(windows_, [&](const auto& open) { return open.get() == &window; });

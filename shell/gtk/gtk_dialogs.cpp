@@ -8,7 +8,7 @@
 namespace kt::shell::gtk {
 
 class GtkDialogs::Pending {
-  public:
+public:
     Pending(GtkDialogs& owner, GtkWidget* dialog,
             std::move_only_function<void(GtkDialog*, int)> answer)
         : owner_(&owner), dialog_(retain_object(dialog)), answer_(std::move(answer)) {
@@ -25,7 +25,7 @@ class GtkDialogs::Pending {
         gtk_widget_destroy(dialog_.get());
     }
 
-  private:
+private:
     void answer(int response) {
         if (answered_) return;
         answered_ = true;

@@ -18,7 +18,7 @@
 namespace kt::shell::gtk {
 
 class GtkDialogs final : public Dialogs {
-  public:
+public:
     explicit GtkDialogs(EventLoop& loop) : loop_(loop) {}
     // Destroys the dialogs still open without calling their callbacks.
     ~GtkDialogs() override { abandon_all(); }
@@ -39,7 +39,7 @@ class GtkDialogs final : public Dialogs {
 
     class Pending;
 
-  private:
+private:
     // Shows `dialog` and calls `answer` once with its response; a dialog
     // destroyed without one (its parent closed) answers with
     // GTK_RESPONSE_DELETE_EVENT.

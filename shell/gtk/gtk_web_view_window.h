@@ -27,7 +27,7 @@ class GtkWebViewWindow;
 
 // What a window needs from the back end that holds it.
 class WindowHost {
-  public:
+public:
     virtual ~WindowHost() = default;
     virtual void window_destroyed(GtkWebViewWindow& window) = 0;
     // The open window with this label, for `parent`.
@@ -38,7 +38,7 @@ class GtkWebViewWindow final : public WebViewWindow,
                                public std::enable_shared_from_this<GtkWebViewWindow> {
     struct Private {};
 
-  public:
+public:
     GtkWebViewWindow(Private, WindowHost& host, EventLoop& loop,
                      std::shared_ptr<MainLoopExecutor::Queue> main_thread, WindowSpec& spec);
     ~GtkWebViewWindow() override;
@@ -59,7 +59,7 @@ class GtkWebViewWindow final : public WebViewWindow,
     // The back end ends before a window that someone still holds.
     void forget_host() noexcept { host_ = nullptr; }
 
-  private:
+private:
     std::expected<void, std::string> build(WindowSpec& spec);
     static void on_destroy(GtkWidget* widget, gpointer self);
     static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);

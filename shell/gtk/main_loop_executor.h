@@ -18,7 +18,7 @@
 namespace kt::shell::gtk {
 
 class MainLoopExecutor final : public MainThreadExecutor {
-  public:
+public:
     explicit MainLoopExecutor(EventLoop& loop);
     // Drops the tasks that have not run; a post after this drops its task.
     ~MainLoopExecutor() override;
@@ -33,13 +33,13 @@ class MainLoopExecutor final : public MainThreadExecutor {
     class Queue;
     std::shared_ptr<Queue> queue() const { return queue_; }
 
-  private:
+private:
     std::shared_ptr<Queue> queue_;
     std::thread::id main_thread_;
 };
 
 class MainLoopExecutor::Queue : public std::enable_shared_from_this<Queue> {
-  public:
+public:
     explicit Queue(EventLoop& loop) : loop_(&loop) {}
 
     // Queues `task`; once the queue is closed, returns false and leaves
@@ -47,7 +47,7 @@ class MainLoopExecutor::Queue : public std::enable_shared_from_this<Queue> {
     bool push(std::move_only_function<void()>&& task);
     void close();
 
-  private:
+private:
     static gboolean dispatch(gpointer data);
     bool run_one();
 

@@ -32,7 +32,7 @@
 namespace kt::shell::gtk {
 
 class PageChannel {
-  public:
+public:
     PageChannel(EventLoop& loop, std::shared_ptr<MainLoopExecutor::Queue> main_thread,
                 PageScriptSource page_scripts, PageMessageHandler on_message);
     PageChannel(const PageChannel&) = delete;
@@ -46,7 +46,7 @@ class PageChannel {
     // Stops receiving messages and releases the web view's objects.
     void detach();
 
-  private:
+private:
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);

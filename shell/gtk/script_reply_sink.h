@@ -25,7 +25,7 @@ using ScriptReplyPtr =
     std::unique_ptr<WebKitScriptMessageReply, ReleaseWith<webkit_script_message_reply_unref>>;
 
 class ScriptReplySink final : public ReplySink {
-  public:
+public:
     // Takes its own references on `reply` and `context`.
     ScriptReplySink(WebKitScriptMessageReply* reply, JSCContext* context,
                     std::shared_ptr<MainLoopExecutor::Queue> main_thread);
@@ -36,7 +36,7 @@ class ScriptReplySink final : public ReplySink {
     // Main thread only; answers at most once.
     void deliver(CallbackIds callbacks, bool success, std::string json) override;
 
-  private:
+private:
     ScriptReplyPtr reply_;
     GObjectPtr<JSCContext> context_;
     std::shared_ptr<MainLoopExecutor::Queue> main_thread_;

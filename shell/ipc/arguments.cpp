@@ -7,15 +7,22 @@ namespace {
 
 std::string kind_of(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "the boolean " + value.dump();
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "the boolean " + value.dump();
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "the number " + value.dump();
-        case Json::value_t::string: return "the string " + value.dump();
-        case Json::value_t::array: return "an array";
-        case Json::value_t::object: return "an object";
-        default: return "another kind of value";
+        case Json::value_t::number_float:
+            return "the number " + value.dump();
+        case Json::value_t::string:
+            return "the string " + value.dump();
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "another kind of value";
     }
 }
 
@@ -47,8 +54,8 @@ std::expected<const Json*, std::string> ArgumentReader::lookup(std::string_view 
 }
 
 std::string ArgumentReader::error(std::string_view key, std::string_view cause) const {
-    return "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " +
-           std::string(cause);
+    return "invalid args `" + std::string(key) + "` for command `" + command_ +
+           "`: " + std::string(cause);
 }
 
 template <>
@@ -73,7 +80,8 @@ template <>
 std::expected<std::int64_t, std::string> convert_argument<std::int64_t>(const Json& v) {
     if (v.is_number_integer() &&
         (!v.is_number_unsigned() ||
-         v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
+         v.get<std::uint64_t>() <=
+             static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
         return v.get<std::int64_t>();
     }
     return std::unexpected(mismatch(v, "an integer"));
@@ -87,7 +95,8 @@ std::expected<std::uint64_t, std::string> convert_argument<std::uint64_t>(const 
 
 template <>
 std::expected<std::uint32_t, std::string> convert_argument<std::uint32_t>(const Json& v) {
-    if (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()) {
+    if (v.is_number_unsigned() &&
+        v.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()) {
         return static_cast<std::uint32_t>(v.get<std::uint64_t>());
     }
     return std::unexpected(mismatch(v, "an unsigned 32-bit integer"));

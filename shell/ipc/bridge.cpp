@@ -15,8 +15,9 @@ bool keys_match(std::string_view expected, std::string_view given) {
     return difference == 0;
 }
 
-Bridge::Bridge(const CapabilityTable& table, std::optional<Url> page_location, MainThreadExecutor& main_thread,
-               PluginLookup plugins, CommandHandler command_handler)
+Bridge::Bridge(const CapabilityTable& table, std::optional<Url> page_location,
+               MainThreadExecutor& main_thread, PluginLookup plugins,
+               CommandHandler command_handler)
     : table_(table)
     , page_location_(std::move(page_location))
     , main_thread_(main_thread)
@@ -27,8 +28,8 @@ void Bridge::on_page_message(PageMessage message, std::shared_ptr<ReplySink> sin
     auto decoded = decode_page_message(message.text);
     if (!decoded || !keys_match(message.expected_key, decoded->key) || !message.window) return;
 
-    auto reply = std::make_shared<ReplyState>(decoded->command, decoded->callbacks,
-                                              std::move(sink), main_thread_);
+    auto reply = std::make_shared<ReplyState>(decoded->command, decoded->callbacks, std::move(sink),
+                                              main_thread_);
     CallerContext caller = decide_caller_context(message.page_url, page_location_);
     const WebViewWindow& window = *message.window;
     CallDecision decision = check_call(

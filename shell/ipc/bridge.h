@@ -27,8 +27,8 @@ public:
 
     // `page_location` is where the application's pages come from (the
     // development location in a development build).
-    Bridge(const CapabilityTable& table, std::optional<Url> page_location, MainThreadExecutor& main_thread,
-           PluginLookup plugins, CommandHandler command_handler);
+    Bridge(const CapabilityTable& table, std::optional<Url> page_location,
+           MainThreadExecutor& main_thread, PluginLookup plugins, CommandHandler command_handler);
 
     // Main thread.  A message that does not decode or lacks the page load's
     // key is dropped without an answer.

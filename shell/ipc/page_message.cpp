@@ -39,7 +39,8 @@ std::expected<std::string, std::string> text_member(const Json& message, std::st
 }  // namespace
 
 std::expected<Bytes, std::string> decode_base64(std::string_view text) {
-    if (text.size() % 4 != 0) return std::unexpected(std::string("base64 length is not a multiple of 4"));
+    if (text.size() % 4 != 0)
+        return std::unexpected(std::string("base64 length is not a multiple of 4"));
     Bytes out;
     out.reserve(text.size() / 4 * 3);
     for (std::size_t i = 0; i < text.size(); i += 4) {

@@ -9,10 +9,10 @@ bool ReplyState::settle(bool success, const Json& value) {
     if (main_thread_.on_main_thread()) {
         sink_->deliver(callbacks_, success, std::move(json));
     } else {
-        main_thread_.post([sink = sink_, callbacks = callbacks_, success,
-                           json = std::move(json)]() mutable {
-            sink->deliver(callbacks, success, std::move(json));
-        });
+        main_thread_.post(
+            [sink = sink_, callbacks = callbacks_, success, json = std::move(json)]() mutable {
+                sink->deliver(callbacks, success, std::move(json));
+            });
     }
     return true;
 }

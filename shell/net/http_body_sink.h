@@ -8,7 +8,7 @@
 namespace kt::shell {
 
 class HttpBodySink {
-  public:
+public:
     virtual ~HttpBodySink() = default;
     // Takes the next piece of the body, exactly as it arrived.
     virtual void append(std::span<const std::uint8_t> bytes) = 0;

@@ -13,11 +13,11 @@ namespace {
 constexpr std::size_t kRedirectBodyDrainLimit = 64 * 1024;
 
 class DiscardingSink final : public HttpBodySink {
-  public:
+public:
     void append(std::span<const std::uint8_t> bytes) override { received_ += bytes.size(); }
     bool wants_more() const override { return received_ < kRedirectBodyDrainLimit; }
 
-  private:
+private:
     std::size_t received_ = 0;
 };
 

@@ -34,7 +34,7 @@ struct HttpClientOptions {
 };
 
 class HttpClient {
-  public:
+public:
     // The error is the builder error when libcurl cannot be set up.
     static std::expected<HttpClient, HttpError> create(HttpClientOptions options = {});
 
@@ -52,7 +52,7 @@ class HttpClient {
     // error, and so does everything it is asked to do afterwards.
     void cancel() const noexcept;
 
-  private:
+private:
     explicit HttpClient(std::shared_ptr<detail::ClientState> state);
     std::shared_ptr<detail::ClientState> state_;
 };

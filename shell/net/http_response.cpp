@@ -8,7 +8,7 @@ namespace kt::shell {
 namespace {
 
 class VectorSink final : public HttpBodySink {
-  public:
+public:
     explicit VectorSink(std::vector<std::uint8_t>& bytes, std::size_t limit = SIZE_MAX)
         : bytes_(bytes), limit_(limit) {}
     void append(std::span<const std::uint8_t> bytes) override {
@@ -16,7 +16,7 @@ class VectorSink final : public HttpBodySink {
     }
     bool wants_more() const override { return bytes_.size() < limit_; }
 
-  private:
+private:
     std::vector<std::uint8_t>& bytes_;
     std::size_t limit_;
 };

@@ -24,7 +24,7 @@ class Transfer;
 }
 
 class HttpResponse {
-  public:
+public:
     HttpResponse(HttpResponse&&) noexcept;
     HttpResponse& operator=(HttpResponse&&) noexcept;
     ~HttpResponse();
@@ -48,7 +48,7 @@ class HttpResponse {
     // cancellation error.
     void cancel() const noexcept;
 
-  private:
+private:
     friend class HttpClient;
     HttpResponse(std::unique_ptr<detail::Transfer> transfer, HttpResponseHead head);
 

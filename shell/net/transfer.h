@@ -23,7 +23,7 @@
 namespace kt::shell::detail {
 
 class Transfer {
-  public:
+public:
     // Sets up `request` (already validated) for `url` and adds it to the
     // client; nothing is sent before wait_head().  Fails with the builder
     // error when libcurl refuses a setting.
@@ -45,7 +45,7 @@ class Transfer {
     const std::string& url() const noexcept { return url_; }
     void cancel_client() const noexcept { client_->cancel(); }
 
-  private:
+private:
     enum class Drive : std::uint8_t { reached, canceled, failed };
 
     Transfer(std::shared_ptr<ClientState> client, std::string url);

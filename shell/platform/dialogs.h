@@ -47,9 +47,9 @@ public:
     virtual void show_message(WebViewWindow* parent, MessageDialogRequest request,
                               std::move_only_function<void(bool)> done) = 0;
     // `done` receives the chosen paths, or none when cancelled.
-    virtual void choose_to_open(WebViewWindow* parent, FileDialogRequest request,
-                                std::move_only_function<void(std::optional<std::vector<std::string>>)>
-                                    done) = 0;
+    virtual void choose_to_open(
+        WebViewWindow* parent, FileDialogRequest request,
+        std::move_only_function<void(std::optional<std::vector<std::string>>)> done) = 0;
     virtual void choose_to_save(WebViewWindow* parent, FileDialogRequest request,
                                 std::move_only_function<void(std::optional<std::string>)> done) = 0;
 };

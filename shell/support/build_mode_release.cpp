@@ -1,3 +1,5 @@
 #include "shell/support/build_mode.h"
 
-bool kt::shell::is_development_build() noexcept { return false; }
+bool kt::shell::is_development_build() noexcept {
+    return false;
+}

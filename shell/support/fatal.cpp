@@ -56,6 +56,8 @@ void set_current_thread_name(std::string name, bool system_name) {
     t_thread_name = std::move(name);
 }
 
-const std::string& current_thread_name() { return t_thread_name; }
+const std::string& current_thread_name() {
+    return t_thread_name;
+}
 
 }  // namespace kt::shell

@@ -15,7 +15,9 @@ constexpr std::string_view kPackageName = "kestrin";
 
 }  // namespace
 
-shell::AppContext build_app_context() { return build_app_context(kContextConstants); }
+shell::AppContext build_app_context() {
+    return build_app_context(kContextConstants);
+}
 
 shell::AppContext build_app_context(const ContextConstants& constants) {
     // 1. Configuration, with the main window; the two locations are parsed.

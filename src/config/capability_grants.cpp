@@ -9,7 +9,6 @@
 namespace kt::config {
 namespace {
 
-
 struct PluginGrants {
     std::string_view plugin;
     std::initializer_list<std::string_view> commands;
@@ -78,13 +77,13 @@ constexpr std::array<ScopedGrant, 4> kScopedGrants{{
     {"plugin:http|fetch_read_body", 3},
     {"plugin:http|fetch_send", 4},
 }};
-constexpr std::array<std::string_view, 4> kFetchUrlPatterns{
-    "https://*", "https://*:*", "http://*", "https://*:*"};
+constexpr std::array<std::string_view, 4> kFetchUrlPatterns{"https://*", "https://*:*", "http://*",
+                                                            "https://*:*"};
 
 // Whole-plugin scopes.
 constexpr std::string_view kFsScopePath = "**/*";
-constexpr std::array<std::string_view, 4> kOpenerUrlPatterns{
-    "mailto:*", "tel:*", "http://*", "https://*"};
+constexpr std::array<std::string_view, 4> kOpenerUrlPatterns{"mailto:*", "tel:*", "http://*",
+                                                             "https://*"};
 
 std::vector<Json> url_entries(std::span<const std::string_view> patterns) {
     std::vector<Json> entries;

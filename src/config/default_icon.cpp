@@ -65,6 +65,8 @@ static_assert(kPixels.size() == 4096);
 
 }  // namespace
 
-std::span<const std::uint8_t> default_icon_pixels() { return kPixels; }
+std::span<const std::uint8_t> default_icon_pixels() {
+    return kPixels;
+}
 
 }  // namespace kt::config

@@ -18,7 +18,9 @@ bool is_command(const std::string& name, std::string_view command) {
 
 // The version is a constant of the command, not read from the package
 // information.
-void get_version(shell::CommandCall call) { call.reply_channel.resolve("1.0.0"); }
+void get_version(shell::CommandCall call) {
+    call.reply_channel.resolve("1.0.0");
+}
 
 void start_download(shell::CommandCall call) {
     shell::AsyncRuntime::shared().spawn(

@@ -1,3 +1,5 @@
 #include "src/host/process_entry.h"
 
-int main(int argc, char** argv) { return kt::host::process_main(argc, argv); }
+int main(int argc, char** argv) {
+    return kt::host::process_main(argc, argv);
+}

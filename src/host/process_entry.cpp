@@ -6,7 +6,9 @@
 namespace kt::host {
 namespace {
 
-void app_main(StartupSeams seams) { run(std::move(seams)); }
+void app_main(StartupSeams seams) {
+    run(std::move(seams));
+}
 
 }  // namespace
 
@@ -21,6 +23,8 @@ int run_process(StartupSeams seams) {
     }
 }
 
-int process_main(int /*argc*/, char** /*argv*/) { return run_process(StartupSeams{}); }
+int process_main(int /*argc*/, char** /*argv*/) {
+    return run_process(StartupSeams{});
+}
 
 }  // namespace kt::host

@@ -74,6 +74,8 @@ int run_until_exit(StartupSeams seams) {
     return (*app)->run_until_exit();
 }
 
-void run(StartupSeams seams) { std::exit(run_until_exit(std::move(seams))); }
+void run(StartupSeams seams) {
+    std::exit(run_until_exit(std::move(seams)));
+}
 
 }  // namespace kt::host

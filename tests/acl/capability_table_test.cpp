@@ -16,7 +16,8 @@ protected:
 
     CallDecision check(std::string_view name, const CallerContext& caller = CallerContext::local(),
                        std::string window = "main") {
-        return check_call(table, name, [&] { return window; }, window, caller);
+        return check_call(
+            table, name, [&] { return window; }, window, caller);
     }
     std::string refusal(std::string_view name, const CallerContext& caller = CallerContext::local(),
                         std::string window = "main") {
@@ -85,9 +86,10 @@ struct CountingUrlEntry {
 
 TEST_F(CapabilityTableTest, FetchCommandsGetTheirOwnScopeConvertedOnce) {
     const std::vector<std::string> expected{"https://*", "https://*:*", "http://*", "https://*:*"};
-    const std::pair<const char*, std::uint64_t> commands[] = {
-        {"plugin:http|fetch", 1}, {"plugin:http|fetch_cancel", 2},
-        {"plugin:http|fetch_read_body", 3}, {"plugin:http|fetch_send", 4}};
+    const std::pair<const char*, std::uint64_t> commands[] = {{"plugin:http|fetch", 1},
+                                                              {"plugin:http|fetch_cancel", 2},
+                                                              {"plugin:http|fetch_read_body", 3},
+                                                              {"plugin:http|fetch_send", 4}};
     for (auto [key, id] : commands) {
         auto grants = table.lock().resolve(key, "main", "main", CallerContext::local());
         ASSERT_TRUE(grants && grants->size() == 1u) << key;
@@ -109,7 +111,8 @@ TEST_F(CapabilityTableTest, FetchCommandsGetTheirOwnScopeConvertedOnce) {
 
 TEST_F(CapabilityTableTest, ScopesOfSeveralGrantsAreJoinedInOrder) {
     auto fetch = *table.lock().resolve("plugin:http|fetch", "main", "main", CallerContext::local());
-    auto send = *table.lock().resolve("plugin:http|fetch_send", "main", "main", CallerContext::local());
+    auto send =
+        *table.lock().resolve("plugin:http|fetch_send", "main", "main", CallerContext::local());
     std::vector<ResolvedGrant> both{fetch[0], send[0]};
     auto scope = table.command_scope<CountingUrlEntry>(both);
     ASSERT_TRUE(scope);
@@ -141,14 +144,16 @@ TEST(CallerContextRules, OnlyThePageLocationsOriginAndTheShellsOwnAreLocal) {
     EXPECT_TRUE(decide_caller_context("http://localhost:1420/index.html", *dev).is_local());
     EXPECT_FALSE(decide_caller_context("http://127.0.0.1:1420/index.html", *dev).is_local());
     EXPECT_FALSE(decide_caller_context("http://localhost:1421/index.html", *dev).is_local());
-    EXPECT_EQ(decide_caller_context("http://127.0.0.1:1420/x", *dev).url, "http://127.0.0.1:1420/x");
+    EXPECT_EQ(decide_caller_context("http://127.0.0.1:1420/x", *dev).url,
+              "http://127.0.0.1:1420/x");
     EXPECT_FALSE(decide_caller_context("http://localhost:1420/", std::nullopt).is_local());
 }
 
 TEST_F(CapabilityTableTest, KeysAreComparedExactly) {
-    for (const char* name : {"plugin:window|set_title", "plugin:window|Title", "plugin:window|titles",
-                             "plugin:window|titl", "plugin:Window|title", "plugin:window|title ",
-                             "plugin:window", "plugin:|title", "plugin:fs|open"}) {
+    for (const char* name :
+         {"plugin:window|set_title", "plugin:window|Title", "plugin:window|titles",
+          "plugin:window|titl", "plugin:Window|title", "plugin:window|title ", "plugin:window",
+          "plugin:|title", "plugin:fs|open"}) {
         EXPECT_EQ(refusal(name), std::string("Command ") + name + " not allowed by ACL") << name;
     }
     EXPECT_TRUE(std::holds_alternative<ToPlugin>(check("plugin:window|title")));

@@ -69,8 +69,8 @@ TEST(Glob, MatchesTheWholeText) {
 
 TEST(Glob, MalformedPatternsDoNotCompile) {
     const std::pair<const char*, GlobOptions> cases[] = {
-        {"[main", kLabel}, {"ma[", kLabel}, {"[z-a]", kLabel}, {"main\\", kLabel},
-        {"/a**/b", kPath}, {"/**b", kPath},
+        {"[main", kLabel},  {"ma[", kLabel},   {"[z-a]", kLabel},
+        {"main\\", kLabel}, {"/a**/b", kPath}, {"/**b", kPath},
     };
     for (const auto& [pattern, options] : cases) {
         auto glob = Glob::compile(pattern, options);

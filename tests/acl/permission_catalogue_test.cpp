@@ -14,8 +14,9 @@ std::vector<std::string> keys(const Map& map) {
 
 TEST(PermissionCatalogueModel, KeysAreOrderedByBytesWithAPrefixFirst) {
     PermissionMap permissions;
-    for (const char* id : {"deny-set-icon", "allow-set-icon-as-template", "allow-set-icon",
-                           "allow-set-size-constraints", "allow-set-size", "allow-set-skip-taskbar"}) {
+    for (const char* id :
+         {"deny-set-icon", "allow-set-icon-as-template", "allow-set-icon",
+          "allow-set-size-constraints", "allow-set-size", "allow-set-skip-taskbar"}) {
         insert_replacing(permissions, id, Permission{.identifier = id});
     }
     EXPECT_EQ(keys(permissions),
@@ -24,7 +25,8 @@ TEST(PermissionCatalogueModel, KeysAreOrderedByBytesWithAPrefixFirst) {
                                         "allow-set-skip-taskbar", "deny-set-icon"}));
 
     CatalogueMap catalogues;
-    for (const char* name : {"core:window", "core", "core:webview", "clipboard-manager", "core:app"}) {
+    for (const char* name :
+         {"core:window", "core", "core:webview", "clipboard-manager", "core:app"}) {
         insert_replacing(catalogues, name, PermissionCatalogue{});
     }
     EXPECT_EQ(keys(catalogues), (std::vector<std::string>{"clipboard-manager", "core", "core:app",
@@ -38,8 +40,10 @@ TEST(PermissionCatalogueModel, KeysAreOrderedByBytesWithAPrefixFirst) {
 
 TEST(PermissionCatalogueModel, InsertReplacesAndKeepsTheCount) {
     PermissionMap permissions;
-    insert_replacing(permissions, "allow-x", Permission{.identifier = "allow-x", .allowed_commands = {"x"}});
-    insert_replacing(permissions, "allow-x", Permission{.identifier = "allow-x", .allowed_commands = {"y"}});
+    insert_replacing(permissions, "allow-x",
+                     Permission{.identifier = "allow-x", .allowed_commands = {"x"}});
+    insert_replacing(permissions, "allow-x",
+                     Permission{.identifier = "allow-x", .allowed_commands = {"y"}});
     ASSERT_EQ(permissions.size(), 1u);
     EXPECT_EQ(permissions.at("allow-x").allowed_commands, std::vector<std::string>{"y"});
 }
@@ -67,8 +71,8 @@ TEST(PermissionCatalogueModel, NamespacedMembersSplitAtTheLastColon) {
         resolve_member(catalogues, "core:window", "allow-title")));
     EXPECT_TRUE(std::holds_alternative<std::monostate>(
         resolve_member(catalogues, "core", "window:default")));
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(
-        resolve_member(catalogues, "core", "allow-title")));
+    EXPECT_TRUE(
+        std::holds_alternative<std::monostate>(resolve_member(catalogues, "core", "allow-title")));
 }
 
 TEST(PermissionCatalogueModel, AbsentAndEmptyStayDistinct) {

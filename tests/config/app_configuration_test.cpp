@@ -72,10 +72,9 @@ TEST_F(AppConfigurationTest, PluginSettingsHoldShellAndFsOnly) {
 }
 
 TEST_F(AppConfigurationTest, BundleIconsAndInstallModeSetNoRuntimeFolder) {
-    EXPECT_EQ(config.bundle.icons,
-              (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                        "icons/128x128@2x.png", "icons/icon.icns",
-                                        "icons/icon.ico"}));
+    EXPECT_EQ(config.bundle.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                             "icons/128x128@2x.png",
+                                                             "icons/icon.icns", "icons/icon.ico"}));
     const auto& installer = std::get<shell::WebViewInstaller>(config.bundle.webview_install_mode);
     EXPECT_EQ(installer.kind, shell::InstallerKind::download_bootstrapper);
     EXPECT_TRUE(installer.silent);
@@ -94,11 +93,13 @@ TEST_F(AppConfigurationTest, BundleIconsAndInstallModeSetNoRuntimeFolder) {
 TEST(FixedWebViewRuntime, PointsAtTheResourceFolderWhenOneIsShipped) {
     shell::BundleSettings bundle;
     bundle.webview_install_mode = shell::FixedWebViewRuntime{"runtime/webview"};
-    auto set = shell::apply_fixed_webview_runtime(bundle, [] { return std::optional<std::string>("/opt/app"); });
+    auto set = shell::apply_fixed_webview_runtime(
+        bundle, [] { return std::optional<std::string>("/opt/app"); });
     EXPECT_EQ(set, "/opt/app/runtime/webview");
     EXPECT_STREQ(std::getenv(shell::kFixedWebViewRuntimeVariable), "/opt/app/runtime/webview");
     ::unsetenv(shell::kFixedWebViewRuntimeVariable);
-    EXPECT_FALSE(shell::apply_fixed_webview_runtime(bundle, [] { return std::optional<std::string>(); }));
+    EXPECT_FALSE(
+        shell::apply_fixed_webview_runtime(bundle, [] { return std::optional<std::string>(); }));
 }
 
 }  // namespace

@@ -73,8 +73,10 @@ TEST(WindowConfigurationJson, AliasesNameTheSameFieldAsTheirKey) {
         {"disableInputAccessoryView", "disable_input_accessory_view", "true"},
     };
     for (const Case& c : cases) {
-        WindowConfiguration by_key = read_ok(std::string("{\"") + c.canonical + "\": " + c.value + "}");
-        WindowConfiguration by_alias = read_ok(std::string("{\"") + c.alias + "\": " + c.value + "}");
+        WindowConfiguration by_key =
+            read_ok(std::string("{\"") + c.canonical + "\": " + c.value + "}");
+        WindowConfiguration by_alias =
+            read_ok(std::string("{\"") + c.alias + "\": " + c.value + "}");
         EXPECT_EQ(by_key, by_alias) << c.alias;
         EXPECT_NE(by_key, WindowConfiguration{}) << c.canonical << " was not read";
     }
@@ -117,7 +119,8 @@ TEST(WindowConfigurationJson, ReadsPageAddressesOptionalsAndColours) {
     EXPECT_FALSE(config.devtools.has_value());
     EXPECT_EQ(config.prevent_overflow, PreventOverflow(true));
     EXPECT_EQ(config.background_color, (Color{1, 2, 3, 255}));
-    EXPECT_EQ(read_ok(R"({"url": "pages/tool.html"})").url, PageAddress(AppPath{"pages/tool.html"}));
+    EXPECT_EQ(read_ok(R"({"url": "pages/tool.html"})").url,
+              PageAddress(AppPath{"pages/tool.html"}));
     EXPECT_EQ(read_ok(R"({"backgroundColor": {"red": 9, "green": 8, "blue": 7, "alpha": 6}})")
                   .background_color,
               (Color{9, 8, 7, 6}));

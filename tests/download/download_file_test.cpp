@@ -74,7 +74,7 @@ std::uint16_t closed_port() {
 }
 
 class DownloadFile : public ::testing::Test {
-  protected:
+protected:
     DownloadFile() { test::clear_proxy_environment(); }
     ScriptedHttpServer server;
     test::TempDir dir;

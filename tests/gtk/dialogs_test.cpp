@@ -32,7 +32,7 @@ std::thread press_key_in(std::string title, std::string key) {
 }
 
 class DialogsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (!ensure_display()) GTEST_SKIP() << "neither Xvfb nor an X display";
         if (run_command("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";

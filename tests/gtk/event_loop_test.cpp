@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class EventLoopTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (!ensure_display()) GTEST_SKIP() << "neither Xvfb nor an X display";
         session_ = std::make_unique<BackendSession>();

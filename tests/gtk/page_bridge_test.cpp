@@ -65,7 +65,7 @@ std::string page(std::string_view script) {
 }
 
 class PageBridgeTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (!ensure_display()) GTEST_SKIP() << "neither Xvfb nor an X display";
         session_ = std::make_unique<BackendSession>();
@@ -318,7 +318,7 @@ ipc.invoke('hello', {page: 'second'})
 // A port that accepts connections (the kernel completes them) but never
 // answers: a navigation to it stays provisional.
 class SilentPort {
-  public:
+public:
     SilentPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -334,7 +334,7 @@ class SilentPort {
     ~SilentPort() { ::close(fd_); }
     int port() const { return port_; }
 
-  private:
+private:
     int fd_;
     int port_ = 0;
 };

@@ -16,7 +16,8 @@ protected:
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>(main);
 
     shell::CommandCall call(std::string name, shell::CallArguments arguments = Json::object()) {
-        auto state = std::make_shared<shell::ReplyState>(name, shell::CallbackIds{1, 2}, sink, main);
+        auto state =
+            std::make_shared<shell::ReplyState>(name, shell::CallbackIds{1, 2}, sink, main);
         return shell::CommandCall{.command_name = std::move(name),
                                   .arguments = std::move(arguments),
                                   .reply_channel = shell::ReplyChannel(state),
@@ -39,8 +40,9 @@ TEST_F(CommandTableTest, GetVersionAnswersBeforeReturningWhateverTheArguments) {
 }
 
 TEST_F(CommandTableTest, OtherNamesAreReleasedUnanswered) {
-    for (const char* name : {"GET_VERSION", "get_Version", "get_version ", "get_versio", " get_version",
-                             "download_filex", "download_fil", "", "plugin:app|version"}) {
+    for (const char* name :
+         {"GET_VERSION", "get_Version", "get_version ", "get_versio", " get_version",
+          "download_filex", "download_fil", "", "plugin:app|version"}) {
         EXPECT_FALSE(command_handler(call(name))) << name;
     }
     main.run_posted();

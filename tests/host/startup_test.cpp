@@ -25,7 +25,9 @@ shell::BackendFactory fake_backend(std::string window_error = "", int exit_code 
     };
 }
 
-[[noreturn]] void exit_with(StartupSeams seams) { std::exit(run_process(std::move(seams))); }
+[[noreturn]] void exit_with(StartupSeams seams) {
+    std::exit(run_process(std::move(seams)));
+}
 
 class StartupDeathTest : public testing::Test {
 protected:

@@ -36,7 +36,7 @@ std::string generated(std::size_t n) {
 }
 
 class HttpClientTest : public ::testing::Test {
-  protected:
+protected:
     HttpClientTest() { test::clear_proxy_environment(); }
     ScriptedHttpServer server;
 };

@@ -39,7 +39,7 @@ std::vector<ResolvedGrant> scoped_grants() {
 }
 
 class HttpPluginTest : public ::testing::Test {
-  protected:
+protected:
     HttpPluginTest() : app(scoped_resolution(server.port())), plugin(make_http_plugin()) {
         test::clear_proxy_environment();
         EXPECT_TRUE(plugin->initialize(app, Json()));

@@ -39,8 +39,12 @@ std::size_t entries_in(const char* folder) {
     }
     return count;
 }
-std::size_t open_descriptors() { return entries_in("/proc/self/fd"); }
-std::size_t threads() { return entries_in("/proc/self/task"); }
+std::size_t open_descriptors() {
+    return entries_in("/proc/self/fd");
+}
+std::size_t threads() {
+    return entries_in("/proc/self/task");
+}
 
 // For the failure message: the names of the process's threads.
 std::string thread_names() {
@@ -80,7 +84,10 @@ protected:
 };
 
 std::string message(std::string_view command, const Json& payload, std::uint32_t id) {
-    Json m = {{"key", kKey}, {"cmd", command}, {"callback", 2 * id}, {"error", 2 * id + 1},
+    Json m = {{"key", kKey},
+              {"cmd", command},
+              {"callback", 2 * id},
+              {"error", 2 * id + 1},
               {"payload", payload}};
     return m.dump();
 }
@@ -132,14 +139,21 @@ TEST_F(BridgeLoadTest, EveryCallIsAnsweredOnceWhileDownloadsRun) {
     };
     const std::string not_allowed = "\"Command plugin:window|set_title not allowed by ACL\"";
     add("get_version", Json::object(), {true, "\"1.0.0\""}, 100);
-    add("download_file", {{"url", server->url("/ok")}, {"path", dir.file("ok-")}}, {true, "null"}, 60);
-    add("download_file", {{"url", server->url("/slow")}, {"path", dir.file("slow-")}}, {true, "null"}, 20);
+    add("download_file", {{"url", server->url("/ok")}, {"path", dir.file("ok-")}}, {true, "null"},
+        60);
+    add("download_file", {{"url", server->url("/slow")}, {"path", dir.file("slow-")}},
+        {true, "null"}, 20);
     add("download_file", {{"url", server->url("/drop")}, {"path", dir.file("drop-")}},
-        {false, "\"读取响应体失败: request or response body error for url (" + server->url("/drop") + ")\""}, 20);
+        {false, "\"读取响应体失败: request or response body error for url (" +
+                    server->url("/drop") + ")\""},
+        20);
     add("download_file", {{"url", server->url("/missing")}, {"path", dir.file("missing-")}},
         {false, "\"HTTP 状态码错误: 404 Not Found\""}, 20);
     add("download_file", {{"path", dir.file("never-")}},
-        {false, "\"invalid args `url` for command `download_file`: command download_file missing required key url\""}, 10);
+        {false,
+         "\"invalid args `url` for command `download_file`: command download_file missing required "
+         "key url\""},
+        10);
     add("plugin:window|set_title", {{"title", "x"}}, {false, not_allowed}, 60);
     add("no_such_command", Json::object(), {false, "\"Command no_such_command not found\""}, 40);
     add("plugin:tray|new", Json::object(), {false, "\"plugin tray not found\""}, 30);
@@ -194,10 +208,12 @@ TEST_F(BridgeLoadTest, EveryCallIsAnsweredOnceWhileDownloadsRun) {
     for (int i = 0; i < 20; ++i) expected.insert("slow-" + std::to_string(i) + ".bin");
     for (int i = 0; i < 20; ++i) expected.insert("drop-" + std::to_string(i) + ".bin");
     EXPECT_EQ(present, expected);
-    for (int i = 0; i < 60; ++i) EXPECT_EQ(test::read_file(dir.file("ok-" + std::to_string(i) + ".bin")), "0123456789");
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(test::read_file(dir.file("ok-" + std::to_string(i) + ".bin")), "0123456789");
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(test::read_file(kept[i]), "keep me " + std::to_string(i));
-        EXPECT_EQ(std::filesystem::file_size(dir.file("slow-" + std::to_string(i) + ".bin")), 256u * 1024);
+        EXPECT_EQ(std::filesystem::file_size(dir.file("slow-" + std::to_string(i) + ".bin")),
+                  256u * 1024);
     }
 
     // Nothing left behind: once the server is gone and the run time's extra

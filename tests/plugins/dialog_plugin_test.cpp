@@ -8,7 +8,7 @@ namespace kt::shell::testing {
 namespace {
 
 class DialogPluginTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         auto built = build_dialog_plugin();
         ASSERT_TRUE(built) << built.error();

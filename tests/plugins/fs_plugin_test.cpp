@@ -49,7 +49,7 @@ Bytes framed(const Json& arguments, std::string_view data) {
 }
 
 class FsPluginTest : public ::testing::Test {
-  protected:
+protected:
     // The program's own context and settings, unless a test says otherwise.
     virtual AppContext context_for(const stdfs::path&) { return config::build_app_context(); }
 
@@ -306,7 +306,7 @@ AppContext fs_scope(std::vector<Json> allow, std::vector<Json> deny = {}) {
 }
 
 class NarrowFsScopeTest : public FsPluginTest {
-  protected:
+protected:
     AppContext context_for(const stdfs::path& folder) override {
         return fs_scope({(folder / "allowed").string(), (folder / "allowed/**").string()},
                         {Json{{"path", (folder / "allowed/private/**").string()}}});

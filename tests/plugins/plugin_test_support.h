@@ -22,20 +22,20 @@
 namespace kt::shell::testing {
 
 class FakeMainThread final : public MainThreadExecutor {
-  public:
+public:
     bool on_main_thread() const override { return std::this_thread::get_id() == owner_; }
     void post(std::move_only_function<void()> task) override;
     // Runs the tasks posted so far; returns how many ran.
     std::size_t run_pending();
 
-  private:
+private:
     std::thread::id owner_ = std::this_thread::get_id();
     std::mutex mutex_;
     std::deque<std::move_only_function<void()>> tasks_;
 };
 
 class FakeDialogs final : public Dialogs {
-  public:
+public:
     struct Message {
         WebViewWindow* parent;
         MessageDialogRequest request;
@@ -72,7 +72,7 @@ class FakeDialogs final : public Dialogs {
 };
 
 class FakeLauncher final : public Launcher {
-  public:
+public:
     std::expected<void, std::string> open(std::string_view target) override {
         opened.emplace_back(target);
         return result;
@@ -88,7 +88,7 @@ class FakeLauncher final : public Launcher {
 };
 
 class FakeWindow final : public WebViewWindow {
-  public:
+public:
     std::string label() const override { return "main"; }
     std::string webview_label() const override { return "main"; }
     WindowGeometry outer_geometry() const override { return {}; }
@@ -103,11 +103,11 @@ struct Delivery {
 };
 
 class RecordingSink final : public ReplySink {
-  public:
+public:
     void deliver(CallbackIds, bool success, std::string json) override;
     std::vector<Delivery> deliveries() const;
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::vector<Delivery> deliveries_;
 };
@@ -123,7 +123,7 @@ struct IssuedCall {
 };
 
 class FakeApp final : public AppHandle {
-  public:
+public:
     // The program's own context.
     FakeApp();
     explicit FakeApp(AppContext context);
@@ -148,7 +148,7 @@ class FakeApp final : public AppHandle {
     // call() and settle(), then the one reply.
     Delivery run(Plugin& plugin, std::string_view command, CallArguments arguments);
 
-  private:
+private:
     AppContext context_;
     FakeMainThread main_thread_;
     FakeDialogs dialogs_;

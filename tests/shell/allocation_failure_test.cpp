@@ -21,8 +21,8 @@ TEST(AllocationFailureDeathTest, EveryFormOfNewStopsTheProcess) {
     EXPECT_DEATH(sink = ::operator new[](kImpossible), kMessage);
     EXPECT_DEATH(sink = ::operator new(kImpossible, std::nothrow), kMessage);
     EXPECT_DEATH(sink = ::operator new[](kImpossible, std::nothrow), kMessage);
-    EXPECT_DEATH(sink = ::operator new(kImpossible, std::align_val_t{64}), kMessage);
-    EXPECT_DEATH(sink = ::operator new(kImpossible, std::align_val_t{64}, std::nothrow), kMessage);
+    EXPECT_DEATH(sink = ::operator new (kImpossible, std::align_val_t{64}), kMessage);
+    EXPECT_DEATH(sink = ::operator new (kImpossible, std::align_val_t{64}, std::nothrow), kMessage);
     volatile std::size_t count = kImpossible;
     EXPECT_DEATH(sink = new char[count], kMessage);
 }

@@ -21,7 +21,10 @@ class RecordingPlugin final : public Plugin {
 public:
     RecordingPlugin(std::string name, Journal& journal, std::string tag = "",
                     std::string failure = "")
-        : name_(std::move(name)), tag_(std::move(tag)), failure_(std::move(failure)), journal_(journal) {}
+        : name_(std::move(name))
+        , tag_(std::move(tag))
+        , failure_(std::move(failure))
+        , journal_(journal) {}
     std::string_view name() const override { return name_; }
     std::expected<void, std::string> initialize(AppHandle&, const Json& settings) override {
         journal_.initialised.push_back(name_ + tag_);
@@ -37,7 +40,7 @@ private:
 };
 
 std::expected<std::unique_ptr<Application>, std::string> build(AppBuilder builder,
-                                                                FakeBackend** backend = nullptr) {
+                                                               FakeBackend** backend = nullptr) {
     builder.backend([backend] {
         auto fake = std::make_unique<FakeBackend>();
         if (backend) *backend = fake.get();
@@ -99,8 +102,10 @@ TEST(AppBuilder, TheFirstFailingPluginEndsTheBuild) {
     EXPECT_EQ(journal.initialised, (std::vector<std::string>{"one", "two"}));
 
     AppBuilder no_backend;
-    no_backend.backend([] { return std::expected<std::unique_ptr<Backend>, std::string>(
-                                std::unexpected(std::string("no display"))); });
+    no_backend.backend([] {
+        return std::expected<std::unique_ptr<Backend>, std::string>(
+            std::unexpected(std::string("no display")));
+    });
     auto failed = std::move(no_backend).build(testing::make_test_context());
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.error().find("no display"), std::string::npos);

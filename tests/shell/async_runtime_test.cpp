@@ -19,8 +19,8 @@ TEST(AsyncRuntime, RunsEveryTask) {
 }
 
 TEST(AsyncRuntime, BlockedTasksDoNotHoldBackNewOnes) {
-    AsyncRuntime runtime(AsyncRuntime::Options{.core_threads = 2,
-                                               .keep_alive = std::chrono::milliseconds(50)});
+    AsyncRuntime runtime(
+        AsyncRuntime::Options{.core_threads = 2, .keep_alive = std::chrono::milliseconds(50)});
     constexpr int kBlocked = 6;  // more than the core threads
     std::latch all_started(kBlocked);
     std::latch release(1);

@@ -41,9 +41,7 @@ protected:
     EchoPlugin fs{"fs"};
     std::vector<std::string> handled;
     bool handler_result = true;
-    Bridge bridge{context.capability_table,
-                  *Url::parse(kLocalPage),
-                  main,
+    Bridge bridge{context.capability_table, *Url::parse(kLocalPage), main,
                   [this](std::string_view name) -> Plugin* { return name == "fs" ? &fs : nullptr; },
                   [this](CommandCall call) {
                       handled.push_back(call.command_name);
@@ -107,8 +105,10 @@ TEST_F(BridgeTest, RefusalTexts) {
 }
 
 TEST_F(BridgeTest, ARemotePageIsRefusedEverything) {
-    for (const char* name : {"get_version", "download_file", "plugin:fs|mkdir", "plugin:tray|new"}) {
-        EXPECT_EQ(rejection(name, kRemotePage), std::string("Command ") + name + " not allowed by ACL");
+    for (const char* name :
+         {"get_version", "download_file", "plugin:fs|mkdir", "plugin:tray|new"}) {
+        EXPECT_EQ(rejection(name, kRemotePage),
+                  std::string("Command ") + name + " not allowed by ACL");
     }
     EXPECT_TRUE(handled.empty());
     // Same scheme and host on another port is another origin.
@@ -131,10 +131,12 @@ TEST_F(BridgeTest, MessagesWithoutThePagesKeyOrMalformedAreDropped) {
     EXPECT_FALSE(send(message("get_version", "ffffffffffffffffffffffffffffffff")));
     EXPECT_FALSE(send(message("get_version", "")));
     EXPECT_FALSE(send(message("get_version", kKey.substr(1))));
-    for (const char* text : {"", "null", "[]", R"({"cmd":"get_version"})",
-                             R"({"key":"0123456789abcdef0123456789abcdef","cmd":"get_version","callback":-1,"error":8,"payload":{}})",
-                             R"({"key":"0123456789abcdef0123456789abcdef","cmd":"get_version","callback":7,"error":8})",
-                             R"({"key":"0123456789abcdef0123456789abcdef","cmd":"get_version","callback":7,"error":8,"bytes":"@@"})"}) {
+    for (
+        const char* text :
+        {"", "null", "[]", R"({"cmd":"get_version"})",
+         R"({"key":"0123456789abcdef0123456789abcdef","cmd":"get_version","callback":-1,"error":8,"payload":{}})",
+         R"({"key":"0123456789abcdef0123456789abcdef","cmd":"get_version","callback":7,"error":8})",
+         R"({"key":"0123456789abcdef0123456789abcdef","cmd":"get_version","callback":7,"error":8,"bytes":"@@"})"}) {
         EXPECT_FALSE(send(text)) << text;
     }
     EXPECT_TRUE(handled.empty());
@@ -142,15 +144,16 @@ TEST_F(BridgeTest, MessagesWithoutThePagesKeyOrMalformedAreDropped) {
 
 TEST_F(BridgeTest, BytePayloadsArriveAsBytes) {
     Bytes seen;
-    Bridge bytes_bridge(context.capability_table, *Url::parse(kLocalPage), main,
-                        [](std::string_view) { return nullptr; }, [&](CommandCall call) {
-                            seen = std::get<Bytes>(call.arguments);
-                            call.reply_channel.resolve(nullptr);
-                            return true;
-                        });
-    bytes_bridge.on_page_message({window, kLocalPage, message("x", kKey, R"("bytes":"AAEC/w==")"),
-                                  std::string(kKey)},
-                                 sink);
+    Bridge bytes_bridge(
+        context.capability_table, *Url::parse(kLocalPage), main,
+        [](std::string_view) { return nullptr; },
+        [&](CommandCall call) {
+            seen = std::get<Bytes>(call.arguments);
+            call.reply_channel.resolve(nullptr);
+            return true;
+        });
+    bytes_bridge.on_page_message(
+        {window, kLocalPage, message("x", kKey, R"("bytes":"AAEC/w==")"), std::string(kKey)}, sink);
     EXPECT_EQ(seen, (Bytes{0, 1, 2, 255}));
 }
 
@@ -180,8 +183,9 @@ TEST(ArgumentReader, ErrorsNameTheKeyTheCommandAndTheCause) {
     CallArguments json_args = args;
     ArgumentReader reader(json_args, "download_file");
     EXPECT_EQ(reader.required<std::string>("path"), "/tmp/x");
-    EXPECT_EQ(reader.required<std::string>("url").error(),
-              "invalid args `url` for command `download_file`: expected a string, found the number 5");
+    EXPECT_EQ(
+        reader.required<std::string>("url").error(),
+        "invalid args `url` for command `download_file`: expected a string, found the number 5");
     EXPECT_EQ(reader.required<std::string>("name").error(),
               "invalid args `name` for command `download_file`: command download_file missing "
               "required key name");

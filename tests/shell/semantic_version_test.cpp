@@ -15,8 +15,7 @@ TEST(SemanticVersion, ParsesValidTexts) {
     EXPECT_EQ(v->build_metadata, (std::vector<std::string>{"build", "007"}));
     EXPECT_EQ(v->to_string(), "1.2.3-rc.1.x-y+build.007");
     EXPECT_EQ(parse_semantic_version("18446744073709551615.0.0")->major, UINT64_MAX);
-    EXPECT_EQ(parse_semantic_version("1.0.0+a-b")->build_metadata,
-              std::vector<std::string>{"a-b"});
+    EXPECT_EQ(parse_semantic_version("1.0.0+a-b")->build_metadata, std::vector<std::string>{"a-b"});
 }
 
 TEST(SemanticVersion, RejectsWhatTheStandardRejects) {
@@ -32,9 +31,10 @@ TEST(SemanticVersion, RejectsWhatTheStandardRejects) {
 }
 
 TEST(SemanticVersion, PrecedenceIgnoresBuildMetadata) {
-    const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
-                               "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0", "1.0.1",
-                               "1.1.0", "2.0.0"};
+    const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                               "1.0.0-beta",  "1.0.0-beta.2",  "1.0.0-beta.11",
+                               "1.0.0-rc.1",  "1.0.0",         "1.0.1",
+                               "1.1.0",       "2.0.0"};
     for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
         EXPECT_EQ(precedence(*parse_semantic_version(ascending[i]),
                              *parse_semantic_version(ascending[i + 1])),

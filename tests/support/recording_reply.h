@@ -20,7 +20,7 @@ namespace kt::test {
 // A main thread that is every thread: replies are delivered where they are
 // settled, and posted work runs at once.
 class ImmediateMainThread final : public shell::MainThreadExecutor {
-  public:
+public:
     bool on_main_thread() const override { return true; }
     void post(std::move_only_function<void()> task) override { task(); }
 };
@@ -33,7 +33,7 @@ struct RecordedReply {
 };
 
 class RecordingSink final : public shell::ReplySink {
-  public:
+public:
     void deliver(shell::CallbackIds callbacks, bool success, std::string json) override;
 
     // The first reply, or none if nothing came within `timeout`.
@@ -41,7 +41,7 @@ class RecordingSink final : public shell::ReplySink {
     // Every reply delivered so far (a channel settles once: at most one).
     std::vector<RecordedReply> replies() const;
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::condition_variable delivered_;
     std::vector<RecordedReply> replies_;

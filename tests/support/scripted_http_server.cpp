@@ -106,7 +106,7 @@ struct ScriptedHttpServer::Shared {
 
 // One accepted connection, plain or TLS.
 class ScriptedHttpServer::Connection {
-  public:
+public:
     Connection(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
     ~Connection() {
         ssl_.reset();
@@ -148,7 +148,7 @@ class ScriptedHttpServer::Connection {
     // Ends the connection with a plain FIN, without a TLS close.
     void drop() { ::shutdown(fd_, SHUT_RDWR); }
 
-  private:
+private:
     int fd_;
     std::unique_ptr<SSL, SslDeleter> ssl_;
 };

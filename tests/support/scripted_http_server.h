@@ -87,7 +87,7 @@ inline std::uint8_t pattern_byte(std::uint64_t i) noexcept {
 void clear_proxy_environment();
 
 class ScriptedHttpServer {
-  public:
+public:
     using Handler = std::function<ScriptedResponse(const RecordedRequest&)>;
 
     struct Options {
@@ -127,7 +127,7 @@ class ScriptedHttpServer {
     bool wait_for_requests(std::string_view path, std::size_t count,
                            std::chrono::milliseconds timeout) const;
 
-  private:
+private:
     class Connection;
     struct Shared;
     void accept_loop();

@@ -4,7 +4,7 @@ namespace kt::test {
 namespace {
 
 class RefusingDialogs final : public shell::Dialogs {
-  public:
+public:
     void show_message(shell::WebViewWindow*, shell::MessageDialogRequest,
                       std::move_only_function<void(bool)> done) override {
         done(false);
@@ -21,7 +21,7 @@ class RefusingDialogs final : public shell::Dialogs {
 };
 
 class RefusingLauncher final : public shell::Launcher {
-  public:
+public:
     std::expected<void, std::string> open(std::string_view) override {
         return std::unexpected("no launcher in tests");
     }

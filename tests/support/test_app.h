@@ -14,7 +14,7 @@
 namespace kt::test {
 
 class TestApp final : public shell::AppHandle {
-  public:
+public:
     explicit TestApp(shell::Resolution resolution = {});
     // Waits for the tasks still running on its run time.
     ~TestApp() override;
@@ -27,7 +27,7 @@ class TestApp final : public shell::AppHandle {
     shell::ResourceTable& resources() override { return resources_; }
     std::vector<std::shared_ptr<shell::WebViewWindow>> windows() const override { return {}; }
 
-  private:
+private:
     std::unique_ptr<shell::AppContext> context_;
     ImmediateMainThread main_thread_;
     shell::ResourceTable resources_;

@@ -10,12 +10,16 @@ std::vector<std::unique_ptr<Plugin>> make_core_plugins() {
     // the shell's "not found" refusal.
     std::vector<std::unique_ptr<Plugin>> plugins;
     plugins.push_back(std::make_unique<CommandGroupPlugin>("path", CommandGroupPlugin::Commands{}));
-    plugins.push_back(std::make_unique<CommandGroupPlugin>("event", CommandGroupPlugin::Commands{}));
-    plugins.push_back(std::make_unique<CommandGroupPlugin>("window", CommandGroupPlugin::Commands{}));
-    plugins.push_back(std::make_unique<CommandGroupPlugin>("webview", CommandGroupPlugin::Commands{}));
+    plugins.push_back(
+        std::make_unique<CommandGroupPlugin>("event", CommandGroupPlugin::Commands{}));
+    plugins.push_back(
+        std::make_unique<CommandGroupPlugin>("window", CommandGroupPlugin::Commands{}));
+    plugins.push_back(
+        std::make_unique<CommandGroupPlugin>("webview", CommandGroupPlugin::Commands{}));
     plugins.push_back(make_app_info_plugin());
     plugins.push_back(make_resources_plugin());
-    plugins.push_back(std::make_unique<CommandGroupPlugin>("image", CommandGroupPlugin::Commands{}));
+    plugins.push_back(
+        std::make_unique<CommandGroupPlugin>("image", CommandGroupPlugin::Commands{}));
     plugins.push_back(std::make_unique<CommandGroupPlugin>("menu", CommandGroupPlugin::Commands{}));
     return plugins;
 }

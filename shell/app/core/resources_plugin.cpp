@@ -15,9 +15,8 @@ std::unique_ptr<Plugin> make_resources_plugin() {
                               auto rid = args.required<std::uint32_t>("rid");
                               if (!rid) return call.reply_channel.reject(rid.error());
                               if (!app.resources().close(*rid)) {
-                                  return call.reply_channel.reject("resource id " +
-                                                                   std::to_string(*rid) +
-                                                                   " is not open");
+                                  return call.reply_channel.reject(
+                                      "resource id " + std::to_string(*rid) + " is not open");
                               }
                               call.reply_channel.resolve(nullptr);
                           }},

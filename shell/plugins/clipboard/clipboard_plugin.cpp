@@ -4,7 +4,7 @@ namespace kt::shell {
 namespace {
 
 class ClipboardPlugin final : public Plugin {
-  public:
+public:
     std::string_view name() const override { return "clipboard-manager"; }
     bool handle(std::string_view, CommandCall) override { return false; }
 };

@@ -11,7 +11,7 @@ namespace {
 // Settles a call with the dialog's answer; should the dialog go away
 // without answering, the call is rejected rather than left pending.
 class PendingReply {
-  public:
+public:
     explicit PendingReply(ReplyChannel channel) : channel_(std::move(channel)) {}
     PendingReply(PendingReply&&) noexcept = default;
     PendingReply& operator=(PendingReply&&) = delete;
@@ -21,7 +21,7 @@ class PendingReply {
 
     void resolve(const Json& value) { channel_.resolve(value); }
 
-  private:
+private:
     ReplyChannel channel_;
 };
 

@@ -31,7 +31,7 @@ std::expected<PayloadParts, std::string> split_byte_payload(std::span<const std:
 // The members of the call's optional "options" object, read like the
 // arguments themselves (an absent or null object has no members).
 class OptionReader {
-  public:
+public:
     static std::expected<OptionReader, std::string> of(const ArgumentReader& arguments,
                                                        std::string_view command);
 
@@ -43,7 +43,7 @@ class OptionReader {
     // Permission bits of a created file or folder: 0 to 0o777.
     std::expected<std::optional<mode_t>, std::string> mode() const;
 
-  private:
+private:
     OptionReader(Json options, std::string_view command)
         : options_(std::move(options)), command_(command) {}
     CallArguments options_;

@@ -28,7 +28,7 @@ std::expected<bool, std::string> require_literal_leading_dot(const Json& setting
 }
 
 class FsPlugin final : public Plugin {
-  public:
+public:
     std::string_view name() const override { return kPluginName; }
 
     std::expected<void, std::string> initialize(AppHandle& app, const Json& settings) override {
@@ -66,7 +66,7 @@ class FsPlugin final : public Plugin {
         return true;
     }
 
-  private:
+private:
     AppHandle* app_ = nullptr;
     FsScope scope_;
 };

@@ -20,7 +20,7 @@ namespace kt::shell {
 
 // A file opened for writing (and reading) by `create`.
 class OpenFile final : public Resource {
-  public:
+public:
     explicit OpenFile(UniqueFd fd) : fd_(std::move(fd)) {}
 
     void close() override;
@@ -30,14 +30,14 @@ class OpenFile final : public Resource {
     std::expected<std::size_t, std::string> write(std::span<const std::uint8_t> data);
     std::expected<void, std::string> truncate(std::uint64_t length);
 
-  private:
+private:
     mutable std::mutex mutex_;
     UniqueFd fd_;
 };
 
 // Reads a text file line by line for `read_text_file_lines_next`.
 class LineReader final : public Resource {
-  public:
+public:
     explicit LineReader(UniqueFd fd) : fd_(std::move(fd)) {}
 
     void close() override;
@@ -48,7 +48,7 @@ class LineReader final : public Resource {
     // start another line.
     std::expected<std::optional<std::string>, std::string> next_line();
 
-  private:
+private:
     mutable std::mutex mutex_;
     UniqueFd fd_;
     std::string buffer_;  // read but not yet returned

@@ -33,7 +33,7 @@ struct FsScopeEntry {
 std::expected<std::filesystem::path, std::string> normalise_requested_path(std::string_view raw);
 
 class FsScope {
-  public:
+public:
     // With `require_literal_leading_dot`, a wildcard does not match a name
     // that begins with "."; without it such names are in scope like any
     // other.  An entry whose variable has no folder here is left out.
@@ -54,7 +54,7 @@ class FsScope {
         const std::filesystem::path& folder,
         const std::optional<std::filesystem::path>& moved_to) const;
 
-  private:
+private:
     std::vector<Glob> allow_;
     std::vector<Glob> deny_;
 };

@@ -40,7 +40,7 @@ struct FolderSources {
 };
 
 class PathVariables {
-  public:
+public:
     static PathVariables resolve(const FolderSources& sources, std::string_view identifier);
     static PathVariables from_process(std::string_view identifier);
 
@@ -48,7 +48,7 @@ class PathVariables {
     // folder on this system.  An unknown name is an error.
     std::expected<std::optional<std::string>, std::string> folder(std::string_view variable) const;
 
-  private:
+private:
     std::map<std::string, std::optional<std::string>, std::less<>> folders_;
 };
 

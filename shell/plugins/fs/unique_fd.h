@@ -9,7 +9,7 @@
 namespace kt::shell {
 
 class UniqueFd {
-  public:
+public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) noexcept : fd_(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -34,7 +34,7 @@ class UniqueFd {
         }
     }
 
-  private:
+private:
     int fd_ = -1;
 };
 

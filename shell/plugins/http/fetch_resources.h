@@ -18,7 +18,7 @@
 namespace kt::shell {
 
 class FetchRequest final : public Resource {
-  public:
+public:
     FetchRequest(HttpClient client, HttpRequest request)
         : client_(std::move(client)), request_(std::move(request)) {}
 
@@ -32,7 +32,7 @@ class FetchRequest final : public Resource {
     }
     void close() override { cancel(); }
 
-  private:
+private:
     HttpClient client_;
     std::mutex mutex_;
     std::optional<HttpRequest> request_;
@@ -40,7 +40,7 @@ class FetchRequest final : public Resource {
 };
 
 class FetchResponse final : public Resource {
-  public:
+public:
     explicit FetchResponse(HttpResponse response) : response_(std::move(response)) {}
 
     // The rest of the body.  The error is the text for the page.
@@ -48,7 +48,7 @@ class FetchResponse final : public Resource {
     void cancel() const noexcept { response_.cancel(); }
     void close() override { cancel(); }
 
-  private:
+private:
     std::mutex mutex_;
     HttpResponse response_;
 };

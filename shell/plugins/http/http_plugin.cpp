@@ -117,7 +117,7 @@ Command find_command(std::string_view name) {
 }
 
 class HttpPlugin final : public Plugin {
-  public:
+public:
     std::string_view name() const override { return kPluginName; }
 
     std::expected<void, std::string> initialize(AppHandle& app, const Json&) override {
@@ -141,7 +141,7 @@ class HttpPlugin final : public Plugin {
         return true;
     }
 
-  private:
+private:
     AppHandle* app_ = nullptr;
 };
 

@@ -52,7 +52,7 @@ std::expected<std::vector<std::filesystem::path>, std::string> reveal_paths(
 }
 
 class OpenerPlugin final : public Plugin {
-  public:
+public:
     explicit OpenerPlugin(bool open_links_on_click) : open_links_on_click_(open_links_on_click) {}
 
     std::string_view name() const override { return kPluginName; }
@@ -97,7 +97,7 @@ class OpenerPlugin final : public Plugin {
         return false;
     }
 
-  private:
+private:
     std::expected<void, std::string> open_url(const CallArguments& arguments) {
         ArgumentReader args(arguments, "open_url");
         auto url = args.required<std::string>("url");

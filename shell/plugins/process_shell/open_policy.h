@@ -22,7 +22,7 @@ class RE2;
 namespace kt::shell {
 
 class OpenPolicy {
-  public:
+public:
     // An expression that does not compile is an error.
     static std::expected<OpenPolicy, std::string> from_setting(const Json& open_setting);
 
@@ -33,7 +33,7 @@ class OpenPolicy {
     // The refusal when `target` may not be opened.
     std::expected<void, std::string> check(std::string_view target) const;
 
-  private:
+private:
     OpenPolicy();
     std::unique_ptr<re2::RE2> expression_;  // null: open is switched off
 };

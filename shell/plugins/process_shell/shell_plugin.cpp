@@ -11,7 +11,7 @@ namespace kt::shell {
 namespace {
 
 class ShellPlugin final : public Plugin {
-  public:
+public:
     std::string_view name() const override { return "shell"; }
     std::string_view page_script() const override { return shell_page_script(); }
 
@@ -39,7 +39,7 @@ class ShellPlugin final : public Plugin {
         return true;
     }
 
-  private:
+private:
     std::expected<void, std::string> open(const CallArguments& arguments) {
         ArgumentReader args(arguments, "open");
         auto path = args.required<std::string>("path");

@@ -21,7 +21,7 @@
 namespace kt::download {
 
 class BodyBuffer final : public shell::HttpBodySink {
-  public:
+public:
     static constexpr std::size_t kMaxReserveFromAnnounced = std::size_t{64} << 20;
 
     explicit BodyBuffer(std::optional<std::uint64_t> announced_length = std::nullopt) noexcept
@@ -37,7 +37,7 @@ class BodyBuffer final : public shell::HttpBodySink {
     // Address space mapped so far (not all of it backed by memory).
     std::size_t capacity() const noexcept { return capacity_; }
 
-  private:
+private:
     void grow(std::size_t needed);
     std::size_t next_capacity(std::size_t needed) const noexcept;
 

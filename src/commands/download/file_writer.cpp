@@ -11,7 +11,7 @@ namespace {
 
 // One descriptor, closed once; the close itself can report an error.
 class FileDescriptor {
-  public:
+public:
     explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -27,7 +27,7 @@ class FileDescriptor {
         return rc == 0 || errno == EINTR ? 0 : errno;
     }
 
-  private:
+private:
     int fd_;
 };
 

@@ -17,7 +17,7 @@
 namespace kt::fuzz {
 
 class ReferenceGlob {
-  public:
+public:
     // None when the pattern is malformed.
     static std::optional<ReferenceGlob> compile(std::string_view pattern, bool path_mode,
                                                 bool literal_leading_dot) {
@@ -102,7 +102,7 @@ class ReferenceGlob {
         return match(0, 0);
     }
 
-  private:
+private:
     enum class Kind { literal, one_of, star, components, rest };
     struct Element {
         Kind kind;

@@ -105,6 +105,9 @@ void use_private_profile() {
     // GTK's settings (the file chooser keeps some) stay in memory instead
     // of reaching for a dconf service over a session bus.
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    // The web process may outlive the folder by a moment at exit; Mesa's
+    // shader cache would then complain that it is gone.
+    ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     std::atexit(remove_profile);
 }
 

@@ -45,13 +45,13 @@ std::string run_command_until_success(const std::string& command, int attempts =
 
 // Ends the event loop with kTimedOut if it still runs after `limit`.
 class Watchdog {
-  public:
+public:
     Watchdog(shell::Backend& backend, std::chrono::milliseconds limit);
     ~Watchdog();
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
-  private:
+private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopped_ = false;
@@ -59,7 +59,7 @@ class Watchdog {
 };
 
 class BackendSession {
-  public:
+public:
     // Throws std::runtime_error when the back end cannot start.
     BackendSession();
 
@@ -75,7 +75,7 @@ class BackendSession {
     // The window that run_window opened.
     std::shared_ptr<shell::WebViewWindow> window;
 
-  private:
+private:
     std::unique_ptr<shell::Backend> backend_;
 };
 

@@ -24,7 +24,7 @@ struct HttpResponse {
 };
 
 class LoopbackHttpServer {
-  public:
+public:
     // Binds a free port; throws std::system_error when it cannot.
     LoopbackHttpServer();
     ~LoopbackHttpServer();
@@ -45,7 +45,7 @@ class LoopbackHttpServer {
     // How many requests for `path` were answered so far.
     int requests(std::string_view path) const;
 
-  private:
+private:
     void run();
     void answer(int client, std::string_view request);
 

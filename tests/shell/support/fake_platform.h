@@ -92,9 +92,9 @@ public:
         messages.push_back(std::move(request));
         done(answer);
     }
-    void choose_to_open(WebViewWindow*, FileDialogRequest,
-                        std::move_only_function<void(std::optional<std::vector<std::string>>)> done)
-        override {
+    void choose_to_open(
+        WebViewWindow*, FileDialogRequest,
+        std::move_only_function<void(std::optional<std::vector<std::string>>)> done) override {
         done(std::nullopt);
     }
     void choose_to_save(WebViewWindow*, FileDialogRequest,
@@ -130,7 +130,8 @@ public:
         return exit_code;
     }
     void exit_event_loop(int code) override { exit_code = code; }
-    std::expected<std::shared_ptr<WebViewWindow>, std::string> create_window(WindowSpec spec) override {
+    std::expected<std::shared_ptr<WebViewWindow>, std::string> create_window(
+        WindowSpec spec) override {
         if (!window_error.empty()) return std::unexpected(window_error);
         std::string label = spec.config.label;
         auto window = std::make_shared<FakeWindow>(std::move(label), std::move(spec));

@@ -17,7 +17,8 @@ inline AppContext make_test_context() {
         .assets = std::make_unique<EmbeddedAssets>(),
         .default_window_icon = std::nullopt,
         .app_icon = std::nullopt,
-        .package_info = {std::move(name), *parse_semantic_version("1.0.0"), "you", "test", "kestrin"},
+        .package_info = {std::move(name), *parse_semantic_version("1.0.0"), "you", "test",
+                         "kestrin"},
         .capability_table = CapabilityTable(CatalogueMap{}, config::build_resolution("main")),
         .global_api_scripts = std::nullopt,
     };
