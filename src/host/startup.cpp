@@ -18,8 +18,8 @@
 namespace kt::host {
 namespace {
 
-std::unique_ptr<shell::Plugin> dialog_plugin() {
-    auto plugin = shell::build_dialog_plugin();
+std::unique_ptr<shell::Plugin> dialog_plugin(std::string_view name) {
+    auto plugin = shell::build_dialog_plugin(name);
     if (!plugin) shell::raise_fatal(kPluginBuildFailedText, plugin.error());
     return std::move(*plugin);
 }
@@ -56,7 +56,7 @@ int run_until_exit(StartupSeams seams) {
         .plugin(shell::make_shell_plugin())
         .plugin(shell::make_fs_plugin())
         .plugin(shell::make_http_plugin())
-        .plugin(dialog_plugin())
+        .plugin(dialog_plugin(seams.dialog_plugin_name))
         .plugin(shell::make_opener_plugin(/*open_links_on_click=*/true));
 
     // 3. The program's own commands.

@@ -27,6 +27,7 @@ struct StartupSeams {
     ContextBuilder build_context{};  // default: the program's context
     ThreadCreator create_thread = &pthread_create;
     shell::BackendFactory backend{};  // default: the shell's own
+    std::string_view dialog_plugin_name = "dialog";
     // Runs on the builder after the program's own set-up.
     std::function<void(shell::AppBuilder&)> adjust_builder{};
 };

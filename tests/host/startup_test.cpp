@@ -74,6 +74,13 @@ TEST_F(StartupDeathTest, BuildingTheApplicationFails) {
                 "initialise: cannot start");
 }
 
+TEST_F(StartupDeathTest, TheDialogsPluginIsRefusedAReservedName) {
+    StartupSeams seams{.backend = fake_backend()};
+    seams.dialog_plugin_name = "window";
+    EXPECT_EXIT(exit_with(std::move(seams)), testing::ExitedWithCode(101),
+                "valid plugin: plugin name `window` is reserved by the shell");
+}
+
 TEST_F(StartupDeathTest, TheWindowCannotBeCreated) {
     StartupSeams seams{.backend = fake_backend("no web view for you")};
     EXPECT_EXIT(exit_with(std::move(seams)), testing::ExitedWithCode(101),

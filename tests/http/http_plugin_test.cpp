@@ -215,11 +215,11 @@ TEST_F(HttpPluginTest, UnknownCommandIsNotTaken) {
     EXPECT_EQ(plugin->name(), "http");
 }
 
-TEST(HttpScopeEntry, PatternFromObjectOrText) {
-    EXPECT_TRUE(HttpScopeEntry::from_scope_entry(Json{{"url", "https://*"}}));
-    EXPECT_TRUE(HttpScopeEntry::from_scope_entry(Json("https://*")));
-    EXPECT_FALSE(HttpScopeEntry::from_scope_entry(Json(5)));
-    EXPECT_FALSE(HttpScopeEntry::from_scope_entry(Json{{"path", "x"}}));
+TEST(UrlScopeEntry, PatternFromObjectOrText) {
+    EXPECT_TRUE(UrlScopeEntry::from_scope_entry(Json{{"url", "https://*"}}));
+    EXPECT_TRUE(UrlScopeEntry::from_scope_entry(Json("https://*")));
+    EXPECT_FALSE(UrlScopeEntry::from_scope_entry(Json(5)));
+    EXPECT_FALSE(UrlScopeEntry::from_scope_entry(Json{{"path", "x"}}));
 }
 
 }  // namespace

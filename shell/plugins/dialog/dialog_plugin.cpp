@@ -100,8 +100,8 @@ std::expected<void, std::string> check_dialog_settings(AppHandle&, const Json& s
 
 }  // namespace
 
-std::expected<std::unique_ptr<Plugin>, std::string> build_dialog_plugin() {
-    PluginBuilder builder("dialog");
+std::expected<std::unique_ptr<Plugin>, std::string> build_dialog_plugin(std::string_view name) {
+    PluginBuilder builder{std::string(name)};
     builder.page_script(std::string(dialog_page_script()))
         .command_handler(handle_dialog_command)
         .setup(check_dialog_settings);

@@ -71,18 +71,22 @@ std::expected<WriteOptions, std::string> write_options(const ArgumentReader& arg
 
 // ---- reading ---------------------------------------------------------------
 
-Prepared prepare_read_file(const Request& request) {
+// A command that runs one operation on its one `path`, once the path has
+// passed the scope.
+Prepared on_scoped_path(const Request& request,
+                        FsResult (*operation)(const std::filesystem::path&)) {
     ArgumentReader args(request.arguments, request.command);
     auto path = scoped_path(request, args, "path");
     if (!path) return std::unexpected(path.error());
-    return [path = std::move(*path)] { return read_file_bytes(path); };
+    return [path = std::move(*path), operation] { return operation(path); };
+}
+
+Prepared prepare_read_file(const Request& request) {
+    return on_scoped_path(request, &read_file_bytes);
 }
 
 Prepared prepare_read_text_file(const Request& request) {
-    ArgumentReader args(request.arguments, request.command);
-    auto path = scoped_path(request, args, "path");
-    if (!path) return std::unexpected(path.error());
-    return [path = std::move(*path)] { return read_file_text(path); };
+    return on_scoped_path(request, &read_file_text);
 }
 
 Prepared prepare_read_text_file_lines(const Request& request) {
@@ -112,17 +116,11 @@ Prepared prepare_read_text_file_lines_next(const Request& request) {
 }
 
 Prepared prepare_exists(const Request& request) {
-    ArgumentReader args(request.arguments, request.command);
-    auto path = scoped_path(request, args, "path");
-    if (!path) return std::unexpected(path.error());
-    return [path = std::move(*path)] { return path_exists(path); };
+    return on_scoped_path(request, &path_exists);
 }
 
 Prepared prepare_read_dir(const Request& request) {
-    ArgumentReader args(request.arguments, request.command);
-    auto path = scoped_path(request, args, "path");
-    if (!path) return std::unexpected(path.error());
-    return [path = std::move(*path)] { return list_directory(path); };
+    return on_scoped_path(request, &list_directory);
 }
 
 // ---- writing ---------------------------------------------------------------

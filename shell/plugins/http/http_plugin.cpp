@@ -41,9 +41,9 @@ Outcome fetch(AppHandle& app, const CommandCall& call) {
     // Without grants there is no scope, and nothing is admitted.
     std::span<const ResolvedGrant> grants;
     if (call.resolved_grants) grants = *call.resolved_grants;
-    auto scope = app.context().capability_table.command_scope<HttpScopeEntry>(grants);
+    auto scope = app.context().capability_table.command_scope<UrlScopeEntry>(grants);
     if (!scope) return std::unexpected("the HTTP scope: " + scope.error());
-    if (!http_scope_admits(*scope, url->str())) return std::unexpected(scope_refusal(url->str()));
+    if (!url_scope_admits(*scope, url->str())) return std::unexpected(scope_refusal(url->str()));
 
     auto client = HttpClient::create();
     if (!client) return std::unexpected(client.error().description());
@@ -54,7 +54,7 @@ Outcome fetch(AppHandle& app, const CommandCall& call) {
     request.body = std::move(arguments->body);
     // A redirect may lead only where the page could have gone itself.
     request.redirect_allowed = [scope = std::move(*scope)](const Url& next) {
-        return http_scope_admits(scope, next.str());
+        return url_scope_admits(scope, next.str());
     };
     return app.resources().add(
         std::make_shared<FetchRequest>(std::move(*client), std::move(request)));

@@ -2,7 +2,7 @@
 
 // The HTTP plugin, "http": requests made by the host on the page's behalf,
 // to URLs within the command scope of the call's grants.  Commands (see
-// COMMANDS.md beside this file): fetch, fetch_send, fetch_read_body,
+// shell/COMMANDS.md): fetch, fetch_send, fetch_read_body,
 // fetch_cancel.  Every command runs on the application's run time, never on
 // the main thread, and answers once.
 

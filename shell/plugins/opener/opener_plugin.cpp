@@ -65,10 +65,10 @@ public:
             return std::unexpected("the settings of the opener plugin must be an object, not " +
                                    settings.dump());
         }
-        auto scope = app.context().capability_table.global_scope<OpenerScopeEntry>(kPluginName);
+        auto scope = app.context().capability_table.global_scope<UrlScopeEntry>(kPluginName);
         if (!scope) return std::unexpected("the opener scope: " + scope.error());
         // Without a scope no URL is opened.
-        scope_ = scope->value_or(ScopeEntries<OpenerScopeEntry>{});
+        scope_ = scope->value_or(UrlScope{});
         app_ = &app;
         return {};
     }
@@ -151,7 +151,7 @@ private:
 
     bool open_links_on_click_;
     AppHandle* app_ = nullptr;
-    ScopeEntries<OpenerScopeEntry> scope_;
+    UrlScope scope_;
 };
 
 }  // namespace
