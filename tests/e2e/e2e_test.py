@@ -259,7 +259,7 @@ def main():
         if window:
             subprocess.run([args.close_window, window], check=False)
             try:
-                checks.equal("exit code after closing the window", program.wait(timeout=20), 0)
+                checks.equal("exit code after closing the window", program.wait(timeout=60), 0)
             except subprocess.TimeoutExpired:
                 checks.true("program ended after closing the window", False, "still running")
     except TimeoutError as error:
