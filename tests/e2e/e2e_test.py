@@ -147,6 +147,25 @@ def geometry(window):
     return {key: int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT")}
 
 
+def describe_running(pid, window):
+    """Whether the window is still there and where each thread waits, for a
+    program that did not end when asked to."""
+    shown = window in find_windows("Kestrin-Tessaline", pid)
+    threads = []
+    for tid in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = f.read().strip()
+            with open(f"/proc/{pid}/task/{tid}/wchan") as f:
+                wchan = f.read().strip()
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            continue
+        threads.append(f"{name}:{state}:{wchan}")
+    return f"window {'still shown' if shown else 'gone'}; threads " + ", ".join(threads)
+
+
 class Checks:
     def __init__(self):
         self.failures = []
@@ -261,7 +280,8 @@ def main():
             try:
                 checks.equal("exit code after closing the window", program.wait(timeout=60), 0)
             except subprocess.TimeoutExpired:
-                checks.true("program ended after closing the window", False, "still running")
+                checks.true("program ended after closing the window", False,
+                            "still running; " + describe_running(program.pid, window))
     except TimeoutError as error:
         checks.true("page", False, str(error))
     finally:

@@ -125,46 +125,39 @@ Prepared prepare_read_dir(const Request& request) {
 
 // ---- writing ---------------------------------------------------------------
 
-Prepared prepare_write_file(const Request& request) {
+// The bytes to write: the payload's, or the "data" argument, given as an
+// array of bytes or as text.
+enum class DataForm { bytes, text };
+std::expected<Bytes, std::string> data_to_write(WithData& unpacked, const ArgumentReader& args,
+                                                DataForm form) {
+    if (unpacked.payload_data) return std::move(*unpacked.payload_data);
+    if (form == DataForm::bytes) return args.required<Bytes>("data");
+    auto text = args.required<std::string>("data");
+    if (!text) return std::unexpected(text.error());
+    return Bytes(text->begin(), text->end());
+}
+
+Prepared prepare_write_to_path(const Request& request, DataForm form) {
     auto unpacked = unpack(request.arguments);
     if (!unpacked) return std::unexpected(unpacked.error());
     ArgumentReader args(unpacked->arguments, request.command);
     auto path = scoped_path(request, args, "path");
     if (!path) return std::unexpected(path.error());
-    Bytes data;
-    if (unpacked->payload_data) {
-        data = std::move(*unpacked->payload_data);
-    } else {
-        auto given = args.required<Bytes>("data");
-        if (!given) return std::unexpected(given.error());
-        data = std::move(*given);
-    }
+    auto data = data_to_write(*unpacked, args, form);
+    if (!data) return std::unexpected(data.error());
     auto options = write_options(args, request.command);
     if (!options) return std::unexpected(options.error());
-    return [path = std::move(*path), data = std::move(data), options = *options] {
+    return [path = std::move(*path), data = std::move(*data), options = *options] {
         return write_file_bytes(path, data, options);
     };
 }
 
+Prepared prepare_write_file(const Request& request) {
+    return prepare_write_to_path(request, DataForm::bytes);
+}
+
 Prepared prepare_write_text_file(const Request& request) {
-    auto unpacked = unpack(request.arguments);
-    if (!unpacked) return std::unexpected(unpacked.error());
-    ArgumentReader args(unpacked->arguments, request.command);
-    auto path = scoped_path(request, args, "path");
-    if (!path) return std::unexpected(path.error());
-    Bytes data;
-    if (unpacked->payload_data) {
-        data = std::move(*unpacked->payload_data);
-    } else {
-        auto text = args.required<std::string>("data");
-        if (!text) return std::unexpected(text.error());
-        data.assign(text->begin(), text->end());
-    }
-    auto options = write_options(args, request.command);
-    if (!options) return std::unexpected(options.error());
-    return [path = std::move(*path), data = std::move(data), options = *options] {
-        return write_file_bytes(path, data, options);
-    };
+    return prepare_write_to_path(request, DataForm::text);
 }
 
 Prepared prepare_create(const Request& request) {
@@ -189,15 +182,9 @@ Prepared prepare_write(const Request& request) {
     ArgumentReader args(unpacked->arguments, request.command);
     auto rid = args.required<std::uint32_t>("rid");
     if (!rid) return std::unexpected(rid.error());
-    Bytes data;
-    if (unpacked->payload_data) {
-        data = std::move(*unpacked->payload_data);
-    } else {
-        auto given = args.required<Bytes>("data");
-        if (!given) return std::unexpected(given.error());
-        data = std::move(*given);
-    }
-    return [rid = *rid, data = std::move(data), &resources = request.resources]() -> FsResult {
+    auto data = data_to_write(*unpacked, args, DataForm::bytes);
+    if (!data) return std::unexpected(data.error());
+    return [rid = *rid, data = std::move(*data), &resources = request.resources]() -> FsResult {
         auto file = resources.get<OpenFile>(rid);
         if (!file) return std::unexpected(no_such_handle(rid));
         auto written = file->write(data);
@@ -265,26 +252,36 @@ Prepared prepare_remove(const Request& request) {
     };
 }
 
-Prepared prepare_rename(const Request& request) {
+// A source and a target path, both admitted by the scope.
+struct PathPair {
+    stdfs::path from;
+    stdfs::path to;
+};
+std::expected<PathPair, std::string> scoped_path_pair(const Request& request,
+                                                      std::string_view from_key,
+                                                      std::string_view to_key) {
     ArgumentReader args(request.arguments, request.command);
-    auto from = scoped_path(request, args, "oldPath");
+    auto from = scoped_path(request, args, from_key);
     if (!from) return std::unexpected(from.error());
-    auto to = scoped_path(request, args, "newPath");
+    auto to = scoped_path(request, args, to_key);
     if (!to) return std::unexpected(to.error());
-    return [from = std::move(*from), to = std::move(*to), scope = request.scope]() -> FsResult {
-        auto inside = scope.check_tree(from, to);
+    return PathPair{std::move(*from), std::move(*to)};
+}
+
+Prepared prepare_rename(const Request& request) {
+    auto paths = scoped_path_pair(request, "oldPath", "newPath");
+    if (!paths) return std::unexpected(paths.error());
+    return [paths = std::move(*paths), scope = request.scope]() -> FsResult {
+        auto inside = scope.check_tree(paths.from, paths.to);
         if (!inside) return std::unexpected(inside.error());
-        return rename_path(from, to);
+        return rename_path(paths.from, paths.to);
     };
 }
 
 Prepared prepare_copy_file(const Request& request) {
-    ArgumentReader args(request.arguments, request.command);
-    auto from = scoped_path(request, args, "fromPath");
-    if (!from) return std::unexpected(from.error());
-    auto to = scoped_path(request, args, "toPath");
-    if (!to) return std::unexpected(to.error());
-    return [from = std::move(*from), to = std::move(*to)] { return copy_file_to(from, to); };
+    auto paths = scoped_path_pair(request, "fromPath", "toPath");
+    if (!paths) return std::unexpected(paths.error());
+    return [paths = std::move(*paths)] { return copy_file_to(paths.from, paths.to); };
 }
 
 using Preparer = Prepared (*)(const Request&);
