@@ -27,8 +27,8 @@
 #include "shell/ipc/bridge_script.h"
 #include "shell/support/fatal.h"
 #include "shell/support/json.h"
-#include "tests/gtk/support/backend_session.h"
 #include "src/config/capability_grants.h"
+#include "tests/gtk/support/backend_session.h"
 #include "tests/gtk/support/loopback_http_server.h"
 
 namespace kt::bench {
