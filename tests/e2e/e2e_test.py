@@ -151,6 +151,7 @@ def describe_running(pid, window):
     """Whether the window is still there and where each thread waits, for a
     program that did not end when asked to."""
     shown = window in find_windows("Kestrin-Tessaline", pid)
+    boxes = len(find_windows("KestrinTessaline", pid))
     threads = []
     for tid in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
         try:
@@ -163,7 +164,8 @@ def describe_running(pid, window):
         except OSError:
             continue
         threads.append(f"{name}:{state}:{wchan}")
-    return f"window {'still shown' if shown else 'gone'}; threads " + ", ".join(threads)
+    return (f"window {'still shown' if shown else 'gone'}; {boxes} message boxes shown; "
+            "threads " + ", ".join(threads))
 
 
 class Checks:
@@ -223,9 +225,24 @@ def main():
             time.sleep(0.05)
         checks.equal("message boxes open", len(boxes), 2)
         # Real key presses (XTEST) into each box in turn, as a user would.
+        # A box that a slow (sanitizer) build has not yet made ready for keys
+        # can miss the press: press again while it stays open.  A box left
+        # open would hold the main window's close request back.
         for box in boxes:
-            xdotool("windowfocus", "--sync", box)
-            xdotool("key", "Return")
+            presses = 0
+            while presses < 5 and box in find_windows("KestrinTessaline", program.pid):
+                xdotool("windowfocus", "--sync", box)
+                xdotool("key", "Return")
+                presses += 1
+                for _ in range(60):
+                    if box not in find_windows("KestrinTessaline", program.pid):
+                        break
+                    time.sleep(0.05)
+            if presses > 1:
+                print(f"message box {box} closed after {presses} presses")
+        checks.true("message boxes closed",
+                    not set(boxes) & set(find_windows("KestrinTessaline", program.pid)),
+                    "still open after five presses each")
 
         results = observed.wait("/result", 60)
         checks.true("page ran", "crashed" not in results, results.get("crashed", ""))
