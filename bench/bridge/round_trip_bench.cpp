@@ -28,6 +28,7 @@
 #include "shell/support/fatal.h"
 #include "shell/support/json.h"
 #include "src/config/capability_grants.h"
+#include "src/config/main_window.h"
 #include "tests/gtk/support/backend_session.h"
 #include "tests/gtk/support/loopback_http_server.h"
 
@@ -56,30 +57,13 @@ public:
         // it at the end ends the loop.
         shell::WindowConfiguration config;
         config.visible = false;
-        anchor_ = open_shell_window(config, "about:blank", {});
+        anchor_ = test::open_bridge_window(backend_, config, "about:blank", {});
         next();
     }
 
     const std::map<std::string, Figures>& best() const { return best_; }
 
 private:
-    std::shared_ptr<shell::WebViewWindow> open_shell_window(shell::WindowConfiguration config,
-                                                            std::string url,
-                                                            shell::PageMessageHandler handler) {
-        auto window = backend_.create_window(shell::WindowSpec{
-            .config = std::move(config),
-            .page_url = std::move(url),
-            .icon = std::nullopt,
-            .page_scripts =
-                [](std::string_view key) {
-                    return std::vector<std::string>{shell::bridge_script(key)};
-                },
-            .on_message = std::move(handler),
-        });
-        if (!window) shell::raise_fatal(window.error());
-        return *window;
-    }
-
     void record(const std::string& kind, const Json& result) {
         Figures& best = best_[kind];
         best.serial_ms = std::min(best.serial_ms, result.at("serialMs").get<double>());
@@ -122,17 +106,17 @@ private:
                     call.reply_channel.resolve(arguments);
                     return true;
                 });
-            shell_window_ = open_shell_window(
-                test::main_window_configuration(), server_.url("/bridge.html"),
+            shell_window_ = test::open_bridge_window(
+                backend_, config::main_window_configuration(), server_.url("/bridge.html"),
                 [this](shell::PageMessage message, std::shared_ptr<shell::ReplySink> sink) {
                     bridge_->on_page_message(std::move(message), std::move(sink));
                 });
             return;
         }
         if (kind == "raw") {
-            shell::WindowConfiguration config = test::main_window_configuration();
-            shell_window_ = open_shell_window(
-                config, server_.url("/raw.html"),
+            shell::WindowConfiguration config = config::main_window_configuration();
+            shell_window_ = test::open_bridge_window(
+                backend_, config, server_.url("/raw.html"),
                 [this, kind](shell::PageMessage message, std::shared_ptr<shell::ReplySink> sink) {
                     // What a command handler that echoes its arguments costs:
                     // the message is decoded, the reply encoded.

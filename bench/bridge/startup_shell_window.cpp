@@ -8,8 +8,8 @@
 
 #include "bench/bridge/startup_clock.h"
 #include "shell/gtk/gtk_backend.h"
-#include "shell/ipc/bridge_script.h"
-#include "shell/support/fatal.h"
+#include "src/config/main_window.h"
+#include "tests/gtk/support/backend_session.h"
 
 int main(int argc, char** argv) {
     using namespace kt::shell;
@@ -22,25 +22,12 @@ int main(int argc, char** argv) {
     Backend& backend = **created;
     const char* start = argv[2];
     return backend.run_event_loop([&] {
-        WindowConfiguration config;
-        config.title = "Kestrin-Tessaline";
-        config.width = 1366;
-        config.height = 768;
-        config.center = true;
-        config.drag_drop_enabled = false;
-        auto window = backend.create_window(WindowSpec{
-            .config = config,
-            .page_url = argv[1],
-            .icon = std::nullopt,
-            .page_scripts =
-                [](std::string_view key) { return std::vector<std::string>{bridge_script(key)}; },
-            .on_message =
-                [&](PageMessage message, std::shared_ptr<ReplySink>) {
-                    if (message.text.find(R"("cmd":"loaded")") == std::string::npos) return;
-                    kt::bench::report_since(start);
-                    backend.exit_event_loop(0);
-                },
-        });
-        if (!window) raise_fatal(window.error());
+        kt::test::open_bridge_window(
+            backend, kt::config::main_window_configuration(), argv[1],
+            [&](PageMessage message, std::shared_ptr<ReplySink>) {
+                if (message.text.find(R"("cmd":"loaded")") == std::string::npos) return;
+                kt::bench::report_since(start);
+                backend.exit_event_loop(0);
+            });
     });
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "shell/support/fatal.h"
+#include "src/config/main_window.h"
 #include "tests/gtk/support/backend_session.h"
 
 namespace kt::test {
@@ -46,7 +47,7 @@ protected:
         Watchdog watchdog(backend, 40s);
         return backend.run_event_loop([&] {
             auto window = backend.create_window(shell::WindowSpec{
-                .config = main_window_configuration(),
+                .config = config::main_window_configuration(),
                 .page_url = "about:blank",
                 .icon = std::nullopt,
                 .page_scripts = [](std::string_view) { return std::vector<std::string>{}; },

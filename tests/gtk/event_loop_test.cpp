@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/support/fatal.h"
+#include "src/config/main_window.h"
 #include "tests/gtk/support/backend_session.h"
 
 namespace kt::test {
@@ -120,7 +121,7 @@ TEST_F(EventLoopTest, ClosingTheLastWindowEndsTheLoopWithZero) {
     std::vector<std::shared_ptr<shell::WebViewWindow>> windows;
     bool ran_after_first_close = false;
     auto open = [&](std::string label) {
-        shell::WindowConfiguration config = main_window_configuration();
+        shell::WindowConfiguration config = config::main_window_configuration();
         config.label = std::move(label);
         auto window = backend().create_window(shell::WindowSpec{
             .config = config,

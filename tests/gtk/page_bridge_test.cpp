@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "shell/support/json.h"
+#include "src/config/main_window.h"
 #include "tests/gtk/support/backend_session.h"
 #include "tests/gtk/support/loopback_http_server.h"
 
@@ -74,7 +75,7 @@ protected:
     // Runs the main window on `path` until a handler closes it.
     void run(std::string_view path,
              std::function<void(PageMessage&, Json&, std::shared_ptr<ReplySink>)> handler) {
-        int code = session_->run_window(main_window_configuration(), server_.url(path),
+        int code = session_->run_window(config::main_window_configuration(), server_.url(path),
                                         [&](PageMessage message, std::shared_ptr<ReplySink> sink) {
                                             Json parsed = Json::parse(message.text, nullptr, false);
                                             handler(message, parsed, std::move(sink));

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "shell/support/json.h"
+#include "src/config/main_window.h"
 #include "tests/gtk/support/backend_session.h"
 #include "tests/gtk/support/loopback_http_server.h"
 
@@ -63,7 +64,7 @@ window.addEventListener('load', () => window.__KESTRIN_IPC__.invoke('ready'));
     std::string title;
     std::thread probe;
     int code = session.run_window(
-        main_window_configuration(), server.url("/index.html"),
+        config::main_window_configuration(), server.url("/index.html"),
         [&](shell::PageMessage message, std::shared_ptr<shell::ReplySink>) {
             if (probe.joinable()) return;
             // This process's toplevel, found by its _NET_WM_PID; queried

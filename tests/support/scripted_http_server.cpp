@@ -1,6 +1,5 @@
 #include "tests/support/scripted_http_server.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
@@ -18,6 +17,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <stdexcept>
+
+#include "tests/support/loopback_listener.h"
 
 namespace kt::test {
 namespace {
@@ -177,20 +178,9 @@ ScriptedHttpServer::ScriptedHttpServer(Options options)
         if (!ok) throw std::runtime_error("TLS set-up of the test server failed");
     }
 
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listen_fd_, 64) != 0) {
-        throw std::runtime_error("the test server cannot listen on 127.0.0.1");
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    LoopbackListener listener = listen_on_loopback();
+    listen_fd_ = listener.fd;
+    port_ = listener.port;
     wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
     acceptor_ = std::thread([this] { accept_loop(); });
 }

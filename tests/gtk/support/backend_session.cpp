@@ -111,16 +111,6 @@ void use_private_profile() {
     std::atexit(remove_profile);
 }
 
-shell::WindowConfiguration main_window_configuration() {
-    shell::WindowConfiguration config;
-    config.title = "Kestrin-Tessaline";
-    config.width = 1366;
-    config.height = 768;
-    config.center = true;
-    config.drag_drop_enabled = false;
-    return config;
-}
-
 std::string run_command(const std::string& command, int* status) {
     std::string output;
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -166,6 +156,24 @@ Watchdog::~Watchdog() {
     thread_.join();
 }
 
+std::shared_ptr<shell::WebViewWindow> open_bridge_window(shell::Backend& backend,
+                                                         shell::WindowConfiguration config,
+                                                         std::string url,
+                                                         shell::PageMessageHandler handler) {
+    auto created = backend.create_window(shell::WindowSpec{
+        .config = std::move(config),
+        .page_url = std::move(url),
+        .icon = std::nullopt,
+        .page_scripts =
+            [](std::string_view key) {
+                return std::vector<std::string>{shell::bridge_script(key)};
+            },
+        .on_message = std::move(handler),
+    });
+    if (!created) shell::raise_fatal("cannot open the test window: " + created.error());
+    return std::move(*created);
+}
+
 BackendSession::BackendSession() {
     use_private_profile();
     auto backend = shell::create_gtk_backend();
@@ -177,19 +185,8 @@ int BackendSession::run_window(shell::WindowConfiguration config, std::string ur
                                shell::PageMessageHandler handler, std::chrono::milliseconds limit) {
     Watchdog watchdog(*backend_, limit);
     return backend_->run_event_loop([&] {
-        shell::WindowSpec spec{
-            .config = std::move(config),
-            .page_url = std::move(url),
-            .icon = std::nullopt,
-            .page_scripts =
-                [](std::string_view key) {
-                    return std::vector<std::string>{shell::bridge_script(key)};
-                },
-            .on_message = std::move(handler),
-        };
-        auto created = backend_->create_window(std::move(spec));
-        if (!created) shell::raise_fatal("cannot open the test window: " + created.error());
-        window = std::move(*created);
+        window =
+            open_bridge_window(*backend_, std::move(config), std::move(url), std::move(handler));
     });
 }
 

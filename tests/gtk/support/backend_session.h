@@ -31,9 +31,6 @@ bool ensure_display();
 // the first back end is created.
 void use_private_profile();
 
-// A window configured like the program's main window.
-shell::WindowConfiguration main_window_configuration();
-
 // Runs `command` through the shell; its standard output, trailing line
 // feeds removed.  `status` receives the exit status.
 std::string run_command(const std::string& command, int* status = nullptr);
@@ -58,6 +55,13 @@ private:
     std::thread thread_;
 };
 
+// Opens a window on `url` whose pages get the bridge script and whose
+// messages go to `handler`; a window that cannot be opened is fatal.
+std::shared_ptr<shell::WebViewWindow> open_bridge_window(shell::Backend& backend,
+                                                         shell::WindowConfiguration config,
+                                                         std::string url,
+                                                         shell::PageMessageHandler handler);
+
 class BackendSession {
 public:
     // Throws std::runtime_error when the back end cannot start.
@@ -65,9 +69,9 @@ public:
 
     shell::Backend& backend() { return *backend_; }
 
-    // When the loop is ready, opens a window on `url` whose pages get the
-    // bridge script, then runs the loop until it ends or `limit` passes.
-    // Returns the loop's exit code.
+    // When the loop is ready, opens a bridge window (open_bridge_window),
+    // then runs the loop until it ends or `limit` passes.  Returns the
+    // loop's exit code.
     int run_window(shell::WindowConfiguration config, std::string url,
                    shell::PageMessageHandler handler,
                    std::chrono::milliseconds limit = std::chrono::seconds(60));

@@ -1,14 +1,14 @@
 #include "tests/gtk/support/loopback_http_server.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+
+#include "tests/support/loopback_listener.h"
 
 namespace kt::test {
 namespace {
@@ -47,21 +47,9 @@ struct Client {
 }  // namespace
 
 LoopbackHttpServer::LoopbackHttpServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) fail("socket");
-    int yes = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        fail("bind");
-    }
-    if (::listen(listener_, 64) != 0) fail("listen");
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    LoopbackListener listener = listen_on_loopback();
+    listener_ = listener.fd;
+    port_ = listener.port;
     if (::pipe2(wake_, O_CLOEXEC) != 0) fail("pipe2");
     thread_ = std::thread([this] { run(); });
 }
