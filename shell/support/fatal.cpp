@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "shell/support/file_descriptor_io.h"
+
 namespace kt::shell {
 namespace {
 
@@ -12,14 +14,6 @@ namespace {
 constexpr std::size_t kSystemThreadNameBytes = 15;
 
 thread_local std::string t_thread_name;
-
-void write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
 
 }  // namespace
 
@@ -37,7 +31,8 @@ std::string fatal_report(std::string_view thread_name, std::string_view message,
 }
 
 void raise_fatal(std::string message, std::source_location where) {
-    write_all(STDERR_FILENO, fatal_report(current_thread_name(), message, where) + "\n");
+    // A report that cannot be written has nowhere else to go.
+    (void)write_fully(STDERR_FILENO, fatal_report(current_thread_name(), message, where) + "\n");
     throw FatalError(std::move(message));
 }
 

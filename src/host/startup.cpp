@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 #include "shell/plugins/clipboard/clipboard_plugin.h"
 #include "shell/plugins/dialog/dialog_plugin.h"
@@ -12,6 +12,8 @@
 #include "shell/plugins/opener/opener_plugin.h"
 #include "shell/plugins/process_shell/shell_plugin.h"
 #include "shell/support/fatal.h"
+#include "shell/support/file_descriptor_io.h"
+#include "shell/support/os_error.h"
 #include "src/config/app_context.h"
 #include "src/host/command_table.h"
 
@@ -24,10 +26,6 @@ std::unique_ptr<shell::Plugin> dialog_plugin(std::string_view name) {
     return std::move(*plugin);
 }
 
-std::string system_error_description(int error) {
-    return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
-}
-
 shell::AppContext build_context(StartupSeams& seams) {
     ContextBuilder builder = seams.build_context
                                  ? std::move(seams.build_context)
@@ -36,11 +34,10 @@ shell::AppContext build_context(StartupSeams& seams) {
     if (context) return std::move(*context);
     if (context.error().failure == ContextFailure::thread_not_created) {
         shell::raise_fatal(kThreadCreationFailedText,
-                           system_error_description(context.error().system_error));
+                           shell::os_error_text(context.error().system_error));
     }
-    [[maybe_unused]] ssize_t written =
-        ::write(STDERR_FILENO, kContextFailedLine.data(), kContextFailedLine.size());
-    written = ::write(STDERR_FILENO, "\n", 1);
+    (void)shell::write_fully(STDERR_FILENO, kContextFailedLine);
+    (void)shell::write_fully(STDERR_FILENO, "\n");
     std::_Exit(shell::kFatalExitCode);
 }
 

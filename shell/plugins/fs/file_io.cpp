@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "shell/support/file_descriptor_io.h"
+
 namespace kt::shell {
 namespace {
 
@@ -22,12 +24,9 @@ std::string file_error(std::string_view what, const std::filesystem::path& path,
 
 std::expected<UniqueFd, std::string> open_path(const std::filesystem::path& path, int flags,
                                                mode_t mode) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(file_error("failed to open", path, errno));
-    return UniqueFd(fd);
+    auto fd = open_file(path.c_str(), flags, mode);
+    if (!fd) return std::unexpected(file_error("failed to open", path, fd.error()));
+    return std::move(*fd);
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read_to_end(int fd) {
@@ -53,15 +52,10 @@ std::expected<std::vector<std::uint8_t>, std::string> read_to_end(int fd) {
 }
 
 std::expected<void, std::string> write_all(int fd, std::span<const std::uint8_t> data) {
-    while (!data.empty()) {
-        ssize_t put = ::write(fd, data.data(), data.size());
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(describe(errno));
-        }
-        data = data.subspan(static_cast<std::size_t>(put));
-    }
-    return {};
+    auto written = write_fully(fd, data);
+    if (written) return {};
+    if (written.error() == kWriteMadeNoProgress) return std::unexpected("no byte could be written");
+    return std::unexpected(describe(written.error()));
 }
 
 }  // namespace kt::shell

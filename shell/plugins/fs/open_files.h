@@ -14,7 +14,7 @@
 #include <string>
 
 #include "shell/app/resource_table.h"
-#include "shell/plugins/fs/unique_fd.h"
+#include "shell/support/unique_fd.h"
 
 namespace kt::shell {
 

@@ -19,9 +19,6 @@ inline constexpr std::string_view kNulInPathText = "strings passed to WinAPI can
 // The description for a write that made no progress.
 inline constexpr std::string_view kWriteZeroText = "failed to write whole buffer";
 
-// "<the system's description> (os error <errno>)".
-std::string os_error_text(int error);
-
 // Partial writes are continued and interrupted calls repeated until every
 // byte is written.  Whatever was written before a failure stays in the file.
 std::expected<void, std::string> write_whole_file(std::string_view path,

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace kt::shell {
@@ -32,6 +33,14 @@ public:
             ::close(fd_);
             fd_ = -1;
         }
+    }
+
+    // Closes the descriptor now: 0, or the error that the close reported.
+    // A close is never repeated on EINTR, as the descriptor is gone either
+    // way.
+    int close() noexcept {
+        int rc = ::close(std::exchange(fd_, -1));
+        return rc == 0 || errno == EINTR ? 0 : errno;
     }
 
 private:
