@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,13 @@ public:
     // Settle with success or with an error; the channel is spent afterwards.
     void resolve(const Json& value) { settle(true, value); }
     void reject(const Json& value) { settle(false, value); }
+    // Resolves with the value (null for none), or rejects with the error.
+    void settle_with(const std::expected<Json, std::string>& outcome) {
+        outcome ? resolve(*outcome) : reject(outcome.error());
+    }
+    void settle_with(const std::expected<void, std::string>& outcome) {
+        outcome ? resolve(nullptr) : reject(outcome.error());
+    }
 
     bool valid() const noexcept { return state_ != nullptr; }
     const std::string& command() const { return state_->command(); }

@@ -56,12 +56,7 @@ public:
         }
         app_->runtime().spawn(
             [job = std::move(**prepared), reply = std::move(call.reply_channel)]() mutable {
-                FsResult result = job();
-                if (result) {
-                    reply.resolve(*result);
-                } else {
-                    reply.reject(result.error());
-                }
+                reply.settle_with(job());
             });
         return true;
     }

@@ -130,13 +130,7 @@ public:
         if (run == nullptr || app_ == nullptr) return false;
         AppHandle* app = app_;
         app->runtime().spawn([app, run, call = std::move(call)]() mutable {
-            Outcome outcome = run(*app, call);
-            ReplyChannel reply = std::move(call.reply_channel);
-            if (outcome) {
-                reply.resolve(*outcome);
-            } else {
-                reply.reject(outcome.error());
-            }
+            call.reply_channel.settle_with(run(*app, call));
         });
         return true;
     }

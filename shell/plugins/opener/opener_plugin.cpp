@@ -76,12 +76,7 @@ public:
     bool handle(std::string_view command, CommandCall call) override {
         if (app_ == nullptr) return false;
         if (command == "open_url") {
-            auto opened = open_url(call.arguments);
-            if (opened) {
-                call.reply_channel.resolve(nullptr);
-            } else {
-                call.reply_channel.reject(opened.error());
-            }
+            call.reply_channel.settle_with(open_url(call.arguments));
             return true;
         }
         if (command == "reveal_item_in_dir") {

@@ -30,12 +30,7 @@ public:
 
     bool handle(std::string_view command, CommandCall call) override {
         if (app_ == nullptr || command != "open") return false;
-        auto opened = open(call.arguments);
-        if (opened) {
-            call.reply_channel.resolve(nullptr);
-        } else {
-            call.reply_channel.reject(opened.error());
-        }
+        call.reply_channel.settle_with(open(call.arguments));
         return true;
     }
 

@@ -55,11 +55,7 @@ void download_task(shell::CommandCall call) {
     // released when run_download returns.
     std::expected<void, std::string> outcome = run_download(call.arguments);
     { shell::CommandCall rest = std::move(call); }
-    if (outcome) {
-        reply.resolve(nullptr);
-    } else {
-        reply.reject(outcome.error());
-    }
+    reply.settle_with(outcome);
 }
 
 }  // namespace kt::download
