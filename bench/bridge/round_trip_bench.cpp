@@ -22,15 +22,16 @@
 
 #include "bench/bridge/bare_web_view.h"
 #include "bench/bridge/bench_pages.h"
-#include "shell/gtk/gtk_backend.h"
 #include "shell/ipc/bridge.h"
 #include "shell/ipc/bridge_script.h"
+#include "shell/platform/backend.h"
 #include "shell/support/fatal.h"
 #include "shell/support/json.h"
 #include "src/config/capability_grants.h"
 #include "src/config/main_window.h"
 #include "tests/gtk/support/backend_session.h"
 #include "tests/gtk/support/loopback_http_server.h"
+#include "tests/support/test_app.h"
 
 namespace kt::bench {
 namespace {
@@ -94,9 +95,9 @@ private:
             // The program's own bridge, with the program's grants; the
             // page's origin is the application's, so its calls are local.
             bridge_ = std::make_unique<shell::Bridge>(
-                table_, shell::Url::parse(server_.url("/")).value(), backend_.main_thread(),
+                app_, shell::Url::parse(server_.url("/")).value(),
                 [](std::string_view) { return nullptr; },
-                [this, kind](shell::CommandCall call) {
+                [this, kind](shell::CommandCall call, shell::AsyncRuntime&) {
                     const Json& arguments = std::get<Json>(call.arguments);
                     if (call.command_name == "result") {
                         record(kind, arguments);
@@ -125,9 +126,9 @@ private:
                         record(kind, parsed["payload"]);
                         return finish_later();
                     }
-                    sink->deliver({parsed["callback"].get<std::uint32_t>(),
-                                   parsed["error"].get<std::uint32_t>()},
-                                  true, parsed["payload"].dump());
+                    sink->send(shell::reply_envelope({parsed["callback"].get<std::uint32_t>(),
+                                                      parsed["error"].get<std::uint32_t>()},
+                                                     true, parsed["payload"].dump()));
                 });
             return;
         }
@@ -159,7 +160,7 @@ private:
     std::deque<std::string> queue_;
     std::map<std::string, Figures> best_;
     std::shared_ptr<shell::WebViewWindow> anchor_;
-    shell::CapabilityTable table_{shell::CatalogueMap{}, config::build_resolution("main")};
+    test::TestApp app_{config::build_resolution("main"), &backend_.main_thread()};
     std::unique_ptr<shell::Bridge> bridge_;
     std::shared_ptr<shell::WebViewWindow> shell_window_;
     std::unique_ptr<BareWebView> bare_;
@@ -199,7 +200,7 @@ int main(int argc, char** argv) {
     serve("/bare-reply.html", bench::bare_reply_page(rounds, total));
     serve("/bare-evaluate.html", bench::bare_evaluate_page(rounds, total));
 
-    auto backend = shell::create_gtk_backend();
+    auto backend = shell::create_platform_backend();
     if (!backend) {
         std::fprintf(stderr, "%s\n", backend.error().c_str());
         return 1;

@@ -7,14 +7,14 @@
 #include <cstdio>
 
 #include "bench/bridge/startup_clock.h"
-#include "shell/gtk/gtk_backend.h"
+#include "shell/platform/backend.h"
 #include "src/config/main_window.h"
 #include "tests/gtk/support/backend_session.h"
 
 int main(int argc, char** argv) {
     using namespace kt::shell;
     if (argc != 3) return 2;
-    auto created = create_gtk_backend();
+    auto created = create_platform_backend();
     if (!created) {
         std::fprintf(stderr, "%s\n", created.error().c_str());
         return 2;

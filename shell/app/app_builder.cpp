@@ -4,13 +4,12 @@
 
 #include "shell/app/core/core_plugins.h"
 #include "shell/app/webview_runtime.h"
-#include "shell/gtk/gtk_backend.h"
 
 namespace kt::shell {
 
 AppBuilder::AppBuilder()
-    : command_handler_([](CommandCall) { return false; })
-    , backend_factory_([] { return create_gtk_backend(); }) {}
+    : command_handler_([](CommandCall, AsyncRuntime&) { return false; })
+    , backend_factory_([] { return create_platform_backend(); }) {}
 
 AppBuilder& AppBuilder::plugin(std::unique_ptr<Plugin> plugin) {
     std::string_view name = plugin->name();
@@ -19,7 +18,7 @@ AppBuilder& AppBuilder::plugin(std::unique_ptr<Plugin> plugin) {
     return *this;
 }
 
-AppBuilder& AppBuilder::command_handler(CommandHandler handler) {
+AppBuilder& AppBuilder::command_handler(AppCommandHandler handler) {
     command_handler_ = std::move(handler);
     return *this;
 }

@@ -12,7 +12,7 @@
 #include "shell/app/application.h"
 #include "shell/app/plugin.h"
 #include "shell/context/app_context.h"
-#include "shell/ipc/command_handler.h"
+#include "shell/ipc/app_command_handler.h"
 #include "shell/platform/backend.h"
 
 namespace kt::shell {
@@ -28,7 +28,7 @@ public:
     // Removes every plugin of the same name, then appends this one.
     AppBuilder& plugin(std::unique_ptr<Plugin> plugin);
     // Replaces the command handler; the one held before is released.
-    AppBuilder& command_handler(CommandHandler handler);
+    AppBuilder& command_handler(AppCommandHandler handler);
     AppBuilder& backend(BackendFactory factory);
 
     const std::vector<std::unique_ptr<Plugin>>& plugins() const noexcept { return plugins_; }
@@ -44,7 +44,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<Plugin>> plugins_;
-    CommandHandler command_handler_;
+    AppCommandHandler command_handler_;
     BackendFactory backend_factory_;
 };
 

@@ -10,7 +10,7 @@
 namespace kt::shell {
 
 Application::Application(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins,
-                         CommandHandler command_handler)
+                         AppCommandHandler command_handler)
     : context_(std::move(context))
     , plugins_(std::move(plugins))
     , command_handler_(std::move(command_handler)) {}
@@ -25,8 +25,8 @@ void Application::attach_backend(std::unique_ptr<Backend> backend) {
     std::optional<Url> page_base;
     if (base) page_base = std::move(*base);
     bridge_ = std::make_unique<Bridge>(
-        context_.capability_table, std::move(page_base), backend_->main_thread(),
-        [this](std::string_view name) { return find_plugin(name); }, command_handler_);
+        *this, std::move(page_base), [this](std::string_view name) { return find_plugin(name); },
+        command_handler_);
 }
 
 void Application::register_plugin(std::unique_ptr<Plugin> plugin) {
@@ -77,11 +77,11 @@ std::expected<void, std::string> Application::create_windows() {
             .config = config,
             .page_url = url->str(),
             .icon = context_.default_window_icon,
-            .page_scripts = [this](std::string_view key) { return page_scripts(key); },
-            .on_message =
+            .page = std::make_shared<PageSession>(
+                [this](std::string_view key) { return page_scripts(key); },
                 [this](PageMessage message, std::shared_ptr<ReplySink> sink) {
                     bridge_->on_page_message(std::move(message), std::move(sink));
-                },
+                }),
         };
         auto window = backend_->create_window(std::move(spec));
         if (!window) return std::unexpected(window.error());

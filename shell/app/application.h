@@ -10,8 +10,8 @@
 #include "shell/app/app_handle.h"
 #include "shell/app/plugin.h"
 #include "shell/context/app_context.h"
+#include "shell/ipc/app_command_handler.h"
 #include "shell/ipc/bridge.h"
-#include "shell/ipc/command_handler.h"
 #include "shell/platform/backend.h"
 
 namespace kt::shell {
@@ -19,7 +19,7 @@ namespace kt::shell {
 class Application final : public AppHandle {
 public:
     Application(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins,
-                CommandHandler command_handler);
+                AppCommandHandler command_handler);
     ~Application() override;
 
     // Runs the event loop; when it is ready, creates every configured
@@ -54,7 +54,7 @@ private:
 
     AppContext context_;
     std::vector<std::unique_ptr<Plugin>> plugins_;
-    CommandHandler command_handler_;
+    AppCommandHandler command_handler_;
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<Bridge> bridge_;
     ResourceTable resources_;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/ipc/command_call.h"
+#include "shell/app/command_registry.h"
 #include "shell/support/json.h"
 
 namespace kt::shell {
@@ -32,11 +32,10 @@ public:
         return {};
     }
 
-    // Called on the main thread with a call that the capability table
-    // admitted; `command` is the part after "|".  Takes the call and
-    // returns true when the plugin has that command; returns false without
-    // replying otherwise, and the shell rejects the call.
-    virtual bool handle(std::string_view command, CommandCall call) = 0;
+    // The plugin's commands.  The bridge dispatches a call to them once the
+    // capability table has admitted it; a name that is not declared is
+    // refused with the shell's "not found" text.
+    virtual const CommandRegistry& commands() const = 0;
 };
 
 }  // namespace kt::shell

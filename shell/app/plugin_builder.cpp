@@ -9,33 +9,28 @@ namespace {
 
 class BuiltPlugin final : public Plugin {
 public:
-    BuiltPlugin(std::string name, std::string script, PluginBuilder::CommandHandler handler,
+    BuiltPlugin(std::string name, std::string script, CommandRegistry commands,
                 PluginBuilder::SetupStep setup)
         : name_(std::move(name))
         , script_(std::move(script))
-        , handler_(std::move(handler))
+        , commands_(std::move(commands))
         , setup_(std::move(setup)) {}
 
     std::string_view name() const override { return name_; }
     std::string_view page_script() const override { return script_; }
 
     std::expected<void, std::string> initialize(AppHandle& app, const Json& settings) override {
-        app_ = &app;
         if (setup_) return setup_(app, settings);
         return {};
     }
 
-    bool handle(std::string_view command, CommandCall call) override {
-        if (!handler_ || app_ == nullptr) return false;
-        return handler_(*app_, command, std::move(call));
-    }
+    const CommandRegistry& commands() const override { return commands_; }
 
 private:
     std::string name_;
     std::string script_;
-    PluginBuilder::CommandHandler handler_;
+    CommandRegistry commands_;
     PluginBuilder::SetupStep setup_;
-    AppHandle* app_ = nullptr;
 };
 
 // The shell's core plugins, its channel plugin and the "core" namespace.
@@ -57,7 +52,7 @@ std::expected<std::unique_ptr<Plugin>, std::string> PluginBuilder::build() && {
         return std::unexpected("plugin name `" + name_ + "` is reserved by the shell");
     }
     return std::make_unique<BuiltPlugin>(std::move(name_), std::move(page_script_),
-                                         std::move(handler_), std::move(setup_));
+                                         std::move(commands_), std::move(setup_));
 }
 
 }  // namespace kt::shell

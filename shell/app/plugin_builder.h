@@ -1,7 +1,7 @@
 #pragma once
 
-// Builds a plugin from its parts: a name, an optional page script, a
-// command handler and an optional set-up step.
+// Builds a plugin from its parts: a name, an optional page script, its
+// commands and an optional set-up step.
 
 #include <expected>
 #include <functional>
@@ -15,8 +15,6 @@ namespace kt::shell {
 
 class PluginBuilder {
 public:
-    // Returns true when it took the call (see Plugin::handle).
-    using CommandHandler = std::function<bool(AppHandle&, std::string_view command, CommandCall)>;
     using SetupStep = std::function<std::expected<void, std::string>(AppHandle&, const Json&)>;
 
     explicit PluginBuilder(std::string name) : name_(std::move(name)) {}
@@ -25,8 +23,8 @@ public:
         page_script_ = std::move(script);
         return *this;
     }
-    PluginBuilder& command_handler(CommandHandler handler) {
-        handler_ = std::move(handler);
+    PluginBuilder& commands(CommandRegistry commands) {
+        commands_ = std::move(commands);
         return *this;
     }
     PluginBuilder& setup(SetupStep step) {
@@ -40,7 +38,7 @@ public:
 private:
     std::string name_;
     std::string page_script_;
-    CommandHandler handler_;
+    CommandRegistry commands_;
     SetupStep setup_;
 };
 

@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk_backend.h"
+#include "shell/platform/backend.h"
 
 #include <gtk/gtk.h>
 
@@ -90,7 +90,7 @@ private:
 }  // namespace
 }  // namespace gtk
 
-std::expected<std::unique_ptr<Backend>, std::string> create_gtk_backend() {
+std::expected<std::unique_ptr<Backend>, std::string> create_platform_backend() {
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         return std::unexpected(std::string("cannot open a display") +

@@ -12,8 +12,7 @@ GtkWebViewWindow::GtkWebViewWindow(Private, WindowHost& host, EventLoop& loop,
     : label_(spec.config.label)
     , title_(spec.config.title)
     , host_(&host)
-    , channel_(loop, std::move(main_thread), std::move(spec.page_scripts),
-               std::move(spec.on_message)) {}
+    , channel_(loop, std::move(main_thread), std::move(spec.page)) {}
 
 GtkWebViewWindow::~GtkWebViewWindow() {
     // Only a window whose building failed still has its toplevel here: an

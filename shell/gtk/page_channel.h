@@ -1,22 +1,20 @@
 #pragma once
 
-// The host end of a web view's page bridge: the page scripts with their
-// per-load key, and the "kestrin" message handler.
+// The web view's end of the page bridge: it installs the scripts that the
+// shell gives each new document, tells the shell when a document commits,
+// and carries posted texts to the shell and its reply texts back.
 //
-// Keys.  A fresh key is drawn, and the web view's user scripts replaced,
-// when the main frame's main resource has arrived (the response policy
-// decision), which is the last moment before that document is committed
-// and sub-frame responses never reach it.  The navigation-action decision
-// would be earlier but cannot tell the main frame from a sub-frame and
-// also fires for same-document (fragment) navigations, which keep their
-// document and so must keep its key.  The key becomes the expected one
-// when the main frame commits; until then the document still showing
-// keeps its own key.  Each document thus gets a key that neither earlier
-// documents nor sub-frames (which receive no script) hold.
+// Scripts.  The web view's user scripts are replaced when the main frame's
+// main resource has arrived (the response policy decision), which is the
+// last moment before that document is committed and sub-frame responses
+// never reach it.  The navigation-action decision would be earlier but
+// cannot tell the main frame from a sub-frame and also fires for
+// same-document (fragment) navigations, which keep their document and so
+// must keep its scripts.  User scripts go to the top frame only.
 //
-// The page URL given with a message is that of the committed document:
-// during a provisional load the web view already reports the URL being
-// loaded, which the old document must not be taken for.
+// With each message goes the URL that the web view reports, except during
+// a provisional load, when it already reports the URL being loaded, which
+// the old document must not be taken for.
 
 #include <webkit2/webkit2.h>
 
@@ -34,7 +32,7 @@ namespace kt::shell::gtk {
 class PageChannel {
 public:
     PageChannel(EventLoop& loop, std::shared_ptr<MainLoopExecutor::Queue> main_thread,
-                PageScriptSource page_scripts, PageMessageHandler on_message);
+                std::shared_ptr<PageConnection> page);
     PageChannel(const PageChannel&) = delete;
     PageChannel& operator=(const PageChannel&) = delete;
     ~PageChannel();
@@ -53,14 +51,13 @@ private:
     static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self);
 
-    void install_fresh_scripts();
+    void install_next_document_scripts();
     void deliver(JSCValue* value, WebKitScriptMessageReply* reply);
-    std::string sender_url() const;
+    std::string reported_url() const;
 
     EventLoop& loop_;
     std::shared_ptr<MainLoopExecutor::Queue> main_thread_;
-    PageScriptSource page_scripts_;
-    PageMessageHandler on_message_;
+    std::shared_ptr<PageConnection> page_;
     std::weak_ptr<WebViewWindow> owner_;
 
     // The references come before the connections: a connection is broken
@@ -72,10 +69,7 @@ private:
     SignalConnection message_connection_;
     bool handler_registered_ = false;
 
-    std::string installed_key_;  // in the scripts that the next document gets
-    std::string current_key_;    // of the document now showing
-    std::string committed_url_;  // of the document now showing
-    bool provisional_ = false;   // a main-frame load is on its way
+    bool provisional_ = false;  // a main-frame load is on its way
 };
 
 }  // namespace kt::shell::gtk

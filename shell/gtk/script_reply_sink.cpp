@@ -1,7 +1,5 @@
 #include "shell/gtk/script_reply_sink.h"
 
-#include "shell/ipc/bridge_script.h"
-
 namespace kt::shell::gtk {
 
 ScriptReplySink::ScriptReplySink(WebKitScriptMessageReply* reply, JSCContext* context,
@@ -24,11 +22,12 @@ ScriptReplySink::~ScriptReplySink() {
     static_cast<void>(posted);
 }
 
-void ScriptReplySink::deliver(CallbackIds callbacks, bool success, std::string json) {
+void ScriptReplySink::send(std::string reply_text) {
     if (!reply_) return;
-    std::string text = reply_envelope(callbacks, success, json);
-    // JSON text holds no NUL byte (control characters are escaped).
-    GObjectPtr<JSCValue> value = adopt_object(jsc_value_new_string(context_.get(), text.c_str()));
+    // The reply is JSON text, which holds no NUL byte (control characters
+    // are escaped).
+    GObjectPtr<JSCValue> value =
+        adopt_object(jsc_value_new_string(context_.get(), reply_text.c_str()));
     webkit_script_message_reply_return_value(reply_.get(), value.get());
     reply_.reset();
     context_.reset();

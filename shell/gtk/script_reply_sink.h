@@ -1,9 +1,9 @@
 #pragma once
 
 // Answers one script message that the page posted with a reply promise.
-// deliver() resolves the page's postMessage promise with the reply text;
-// a sink released without deliver() lets WebKit answer with `undefined`,
-// which the bridge script ignores.
+// send() resolves the page's postMessage promise with the reply text; a
+// sink released without send() lets WebKit answer with `undefined`, which
+// the bridge script ignores.
 //
 // The reply and the JavaScript context belong to the main thread, so a
 // sink that is released elsewhere (a worker that held the last reference)
@@ -17,7 +17,7 @@
 
 #include "shell/gtk/glib_ptr.h"
 #include "shell/gtk/main_loop_executor.h"
-#include "shell/ipc/reply_channel.h"
+#include "shell/platform/page_connection.h"
 
 namespace kt::shell::gtk {
 
@@ -34,7 +34,7 @@ public:
     ScriptReplySink& operator=(const ScriptReplySink&) = delete;
 
     // Main thread only; answers at most once.
-    void deliver(CallbackIds callbacks, bool success, std::string json) override;
+    void send(std::string reply_text) override;
 
 private:
     ScriptReplyPtr reply_;

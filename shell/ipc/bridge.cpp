@@ -2,25 +2,16 @@
 
 #include "shell/acl/call_check.h"
 #include "shell/acl/caller_context.h"
+#include "shell/app/app_handle.h"
+#include "shell/ipc/page_key.h"
 #include "shell/ipc/page_message.h"
 
 namespace kt::shell {
 
-bool keys_match(std::string_view expected, std::string_view given) {
-    if (expected.empty() || expected.size() != given.size()) return false;
-    unsigned char difference = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        difference |= static_cast<unsigned char>(expected[i] ^ given[i]);
-    }
-    return difference == 0;
-}
-
-Bridge::Bridge(const CapabilityTable& table, std::optional<Url> page_location,
-               MainThreadExecutor& main_thread, PluginLookup plugins,
-               CommandHandler command_handler)
-    : table_(table)
+Bridge::Bridge(AppHandle& app, std::optional<Url> page_location, PluginLookup plugins,
+               AppCommandHandler command_handler)
+    : app_(app)
     , page_location_(std::move(page_location))
-    , main_thread_(main_thread)
     , plugins_(std::move(plugins))
     , command_handler_(std::move(command_handler)) {}
 
@@ -29,12 +20,12 @@ void Bridge::on_page_message(PageMessage message, std::shared_ptr<ReplySink> sin
     if (!decoded || !keys_match(message.expected_key, decoded->key) || !message.window) return;
 
     auto reply = std::make_shared<ReplyState>(decoded->command, decoded->callbacks, std::move(sink),
-                                              main_thread_);
+                                              app_.main_thread());
     CallerContext caller = decide_caller_context(message.page_url, page_location_);
     const WebViewWindow& window = *message.window;
     CallDecision decision = check_call(
-        table_, decoded->command, [&window] { return window.label(); }, window.webview_label(),
-        caller);
+        app_.context().capability_table, decoded->command, [&window] { return window.label(); },
+        window.webview_label(), caller);
 
     if (const auto* refused = std::get_if<Refused>(&decision)) {
         reply->settle(false, refused->message);
@@ -50,13 +41,13 @@ void Bridge::on_page_message(PageMessage message, std::shared_ptr<ReplySink> sin
     };
 
     if (auto* to_plugin = std::get_if<ToPlugin>(&decision)) {
-        Plugin* plugin = plugins_(to_plugin->plugin);
+        const Plugin* plugin = plugins_(to_plugin->plugin);
         if (plugin == nullptr) {
             reply->settle(false, plugin_not_found_text(to_plugin->plugin));
             return;
         }
         call.resolved_grants = std::move(to_plugin->grants);
-        if (!plugin->handle(to_plugin->command, std::move(call))) {
+        if (!plugin->commands().dispatch(to_plugin->command, std::move(call), app_)) {
             reply->settle(false, command_not_found_text(to_plugin->command));
         }
         return;
@@ -65,7 +56,7 @@ void Bridge::on_page_message(PageMessage message, std::shared_ptr<ReplySink> sin
     auto& to_handler = std::get<ToCommandHandler>(decision);
     call.resolved_grants = std::move(to_handler.grants);
     std::string name = call.command_name;
-    if (!command_handler_ || !command_handler_(std::move(call))) {
+    if (!command_handler_ || !command_handler_(std::move(call), app_.runtime())) {
         reply->settle(false, command_not_found_text(name));
     }
 }

@@ -16,11 +16,9 @@
 #include <string_view>
 
 #include "shell/ipc/reply_channel.h"
+#include "shell/platform/page_connection.h"
 
 namespace kt::shell {
-
-// Name of the script message handler that the bridge posts to.
-inline constexpr std::string_view kBridgeHandlerName = "kestrin";
 
 // The script for one page load.  `key` is kept inside the script's closure
 // only; page code cannot read it.

@@ -1,18 +1,21 @@
 #include "shell/ipc/reply_channel.h"
 
+#include "shell/ipc/bridge_script.h"
+
 namespace kt::shell {
 
 bool ReplyState::settle(bool success, const Json& value) {
     if (settled_.exchange(true, std::memory_order_acq_rel)) return false;
-    // Serialised on the settling thread; only the delivery needs the main thread.
-    std::string json = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text = reply_envelope(callbacks_, success,
+                                      value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    std::shared_ptr<ReplySink> sink = std::move(sink_);
     if (main_thread_.on_main_thread()) {
-        sink_->deliver(callbacks_, success, std::move(json));
+        sink->send(std::move(text));
     } else {
-        main_thread_.post(
-            [sink = sink_, callbacks = callbacks_, success, json = std::move(json)]() mutable {
-                sink->deliver(callbacks, success, std::move(json));
-            });
+        main_thread_.post([sink = std::move(sink), text = std::move(text)]() mutable {
+            sink->send(std::move(text));
+            sink.reset();  // the sink's last reference, released on the main thread
+        });
     }
     return true;
 }

@@ -10,7 +10,9 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <type_traits>
 
+#include "shell/platform/page_connection.h"
 #include "shell/runtime/main_thread.h"
 #include "shell/support/json.h"
 
@@ -20,13 +22,6 @@ namespace kt::shell {
 struct CallbackIds {
     std::uint32_t success = 0;
     std::uint32_t error = 0;
-};
-
-// Carries a settled reply to the page; called once, on the main thread.
-class ReplySink {
-public:
-    virtual ~ReplySink() = default;
-    virtual void deliver(CallbackIds callbacks, bool success, std::string json) = 0;
 };
 
 // Shared by the channel and the bridge, which answers calls that nobody
@@ -40,7 +35,9 @@ public:
         , sink_(std::move(sink))
         , main_thread_(main_thread) {}
 
-    // False when the reply was settled before; nothing is sent then.
+    // False when the reply was settled before; nothing is sent then.  The
+    // reply's text is made on the settling thread, and the sink moves with
+    // it to the main thread in one hop, to be released there.
     bool settle(bool success, const Json& value);
     bool settled() const noexcept { return settled_.load(std::memory_order_acquire); }
     const std::string& command() const noexcept { return command_; }
@@ -66,12 +63,21 @@ public:
     // Settle with success or with an error; the channel is spent afterwards.
     void resolve(const Json& value) { settle(true, value); }
     void reject(const Json& value) { settle(false, value); }
-    // Resolves with the value (null for none), or rejects with the error.
-    void settle_with(const std::expected<Json, std::string>& outcome) {
-        outcome ? resolve(*outcome) : reject(outcome.error());
+
+    // Resolves with the outcome's value (null for none), or rejects with
+    // its error.  The value is anything that converts to JSON.
+    template <class T>
+    void settle_with(std::expected<T, std::string>&& outcome) {
+        if (!outcome) return reject(outcome.error());
+        if constexpr (std::is_void_v<T>) {
+            resolve(nullptr);
+        } else {
+            resolve(Json(std::move(*outcome)));
+        }
     }
-    void settle_with(const std::expected<void, std::string>& outcome) {
-        outcome ? resolve(nullptr) : reject(outcome.error());
+    template <class T>
+    void settle_with(const std::expected<T, std::string>& outcome) {
+        settle_with(std::expected<T, std::string>(outcome));
     }
 
     bool valid() const noexcept { return state_ != nullptr; }

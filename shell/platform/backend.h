@@ -2,7 +2,8 @@
 
 // The narrow interface between the shell and the windowing system: the
 // event loop, windows with their web views, dialogs and the launcher.  One
-// implementation per platform (shell/gtk/ on Linux); tests use fakes.
+// implementation per platform (shell/gtk/ on Linux), each in a library of
+// its own beside the shell's core; tests use fakes.
 
 #include <expected>
 #include <functional>
@@ -14,39 +15,20 @@
 
 #include "shell/config/window_configuration.h"
 #include "shell/context/rgba_image.h"
-#include "shell/ipc/reply_channel.h"
 #include "shell/platform/dialogs.h"
 #include "shell/platform/launcher.h"
+#include "shell/platform/page_connection.h"
 #include "shell/platform/web_view_window.h"
 #include "shell/runtime/main_thread.h"
 
 namespace kt::shell {
 
-// A message that a page script sent to the host.
-struct PageMessage {
-    std::shared_ptr<WebViewWindow> window;
-    // The URL of the page that sent it, as the web view reports it.
-    std::string page_url;
-    // The message text as the page sent it.
-    std::string text;
-    // The key given to the bridge script of the page load now showing.
-    std::string expected_key;
-};
-
-// Receives each page message on the main thread, with the sink that
-// carries the answer back to the page.
-using PageMessageHandler = std::function<void(PageMessage, std::shared_ptr<ReplySink>)>;
-
-// The scripts that a new page load receives at document start, in the top
-// frame only, given the fresh key drawn for that load.
-using PageScriptSource = std::function<std::vector<std::string>(std::string_view key)>;
-
 struct WindowSpec {
     WindowConfiguration config;
     std::string page_url;
     std::optional<RgbaImage> icon;
-    PageScriptSource page_scripts;
-    PageMessageHandler on_message;
+    // The shell's side of the window's web view.
+    std::shared_ptr<PageConnection> page;
 };
 
 class Backend {
@@ -70,5 +52,10 @@ public:
     virtual Dialogs& dialogs() = 0;
     virtual Launcher& launcher() = 0;
 };
+
+// The back end of the platform that the program is built for; it
+// initialises the windowing system on the calling thread, which becomes the
+// main thread.  Defined by that back end's library.
+std::expected<std::unique_ptr<Backend>, std::string> create_platform_backend();
 
 }  // namespace kt::shell

@@ -22,20 +22,19 @@ void get_version(shell::CommandCall call) {
     call.reply_channel.resolve("1.0.0");
 }
 
-void start_download(shell::CommandCall call) {
-    shell::AsyncRuntime::shared().spawn(
-        [call = std::move(call)]() mutable { download::download_task(std::move(call)); });
+void start_download(shell::CommandCall call, shell::AsyncRuntime& runtime) {
+    runtime.spawn([call = std::move(call)]() mutable { download::download_task(std::move(call)); });
 }
 
 }  // namespace
 
-bool command_handler(shell::CommandCall call) {
+bool command_handler(shell::CommandCall call, shell::AsyncRuntime& runtime) {
     if (is_command(call.command_name, "get_version")) {
         get_version(std::move(call));
         return true;
     }
     if (is_command(call.command_name, "download_file")) {
-        start_download(std::move(call));
+        start_download(std::move(call), runtime);
         return true;
     }
     return false;

@@ -50,8 +50,7 @@ protected:
                 .config = config::main_window_configuration(),
                 .page_url = "about:blank",
                 .icon = std::nullopt,
-                .page_scripts = [](std::string_view) { return std::vector<std::string>{}; },
-                .on_message = [](shell::PageMessage, std::shared_ptr<shell::ReplySink>) {},
+                .page = test::blank_page(),
             });
             if (!window) shell::raise_fatal(window.error());
             show(*window);

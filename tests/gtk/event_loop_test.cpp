@@ -127,8 +127,7 @@ TEST_F(EventLoopTest, ClosingTheLastWindowEndsTheLoopWithZero) {
             .config = config,
             .page_url = "about:blank",
             .icon = std::nullopt,
-            .page_scripts = [](std::string_view) { return std::vector<std::string>{}; },
-            .on_message = [](shell::PageMessage, std::shared_ptr<shell::ReplySink>) {},
+            .page = test::blank_page(),
         });
         if (!window) shell::raise_fatal(window.error());
         windows.push_back(*window);

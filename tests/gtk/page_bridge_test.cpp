@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "shell/ipc/bridge_script.h"
 #include "shell/support/json.h"
 #include "src/config/main_window.h"
 #include "tests/gtk/support/backend_session.h"
@@ -29,7 +30,7 @@ shell::CallbackIds callbacks_of(const Json& message) {
 }
 
 void reply(ReplySink& sink, const Json& message, bool success, const Json& value) {
-    sink.deliver(callbacks_of(message), success, value.dump());
+    sink.send(shell::reply_envelope(callbacks_of(message), success, value.dump()));
 }
 
 std::string base64(std::string_view bytes) {
@@ -253,7 +254,8 @@ ipc.invoke('probe').then(() => new Promise(r => setTimeout(r, 300)))
             // The last reference goes on another thread.
             workers.emplace_back([sink = std::move(sink)]() mutable { sink.reset(); });
         } else if (command == "foreign") {
-            sink->deliver(CallbackIds{4'000'000'000u, 4'000'000'001u}, true, "\"wrong call\"");
+            sink->send(shell::reply_envelope(CallbackIds{4'000'000'000u, 4'000'000'001u}, true,
+                                             "\"wrong call\""));
         } else if (command == "twice") {
             reply(*sink, parsed, true, "first");
             reply(*sink, parsed, false, "second");

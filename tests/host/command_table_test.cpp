@@ -13,7 +13,9 @@ using namespace kt::shell::testing;
 class CommandTableTest : public testing::Test {
 protected:
     FakeMainThread main;
-    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>(main);
+    std::shared_ptr<RecordingSink> sink =
+        std::make_shared<RecordingSink>(main, [](std::uint32_t callback) { return callback == 1; });
+    shell::AsyncRuntime runtime;
 
     shell::CommandCall call(std::string name, shell::CallArguments arguments = Json::object()) {
         auto state =
@@ -31,7 +33,7 @@ TEST_F(CommandTableTest, GetVersionAnswersBeforeReturningWhateverTheArguments) {
                                               shell::Bytes{1, 2, 3}};
     for (const auto& args : arguments) {
         sink->deliveries.clear();
-        EXPECT_TRUE(command_handler(call("get_version", args)));
+        EXPECT_TRUE(command_handler(call("get_version", args), runtime));
         ASSERT_EQ(sink->deliveries.size(), 1u);
         EXPECT_TRUE(sink->deliveries[0].success);
         EXPECT_EQ(sink->deliveries[0].json, "\"1.0.0\"");
@@ -43,15 +45,15 @@ TEST_F(CommandTableTest, OtherNamesAreReleasedUnanswered) {
     for (const char* name :
          {"GET_VERSION", "get_Version", "get_version ", "get_versio", " get_version",
           "download_filex", "download_fil", "", "plugin:app|version"}) {
-        EXPECT_FALSE(command_handler(call(name))) << name;
+        EXPECT_FALSE(command_handler(call(name), runtime)) << name;
     }
     main.run_posted();
     EXPECT_TRUE(sink->deliveries.empty());
 }
 
 TEST_F(CommandTableTest, DownloadFileIsStartedAndAnswersLater) {
-    EXPECT_TRUE(command_handler(call("download_file", Json::object())));
-    shell::AsyncRuntime::shared().wait_idle();
+    EXPECT_TRUE(command_handler(call("download_file", Json::object()), runtime));
+    runtime.wait_idle();
     main.run_posted();
     ASSERT_EQ(sink->deliveries.size(), 1u);
     EXPECT_FALSE(sink->deliveries[0].success);

@@ -63,7 +63,8 @@ TEST_F(StartupDeathTest, BuildingTheApplicationFails) {
         std::expected<void, std::string> initialize(shell::AppHandle&, const Json&) override {
             return std::unexpected(std::string("cannot start"));
         }
-        bool handle(std::string_view, shell::CommandCall) override { return false; }
+        const shell::CommandRegistry& commands() const override { return commands_; }
+        shell::CommandRegistry commands_;
     };
     StartupSeams seams{.backend = fake_backend()};
     seams.adjust_builder = [](shell::AppBuilder& builder) {

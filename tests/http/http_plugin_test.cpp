@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "shell/plugins/http/http_plugin.h"
-#include "shell/plugins/http/url_scope.h"
+#include "shell/plugins/http/http_url_scope.h"
 #include "tests/support/recording_reply.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/test_app.h"
@@ -48,7 +48,7 @@ protected:
     RecordedReply call(std::string_view command, Json arguments) {
         auto [call, sink] = test::make_test_call("plugin:http|" + std::string(command),
                                                  std::move(arguments), scoped_grants());
-        EXPECT_TRUE(plugin->handle(command, std::move(call)));
+        EXPECT_TRUE(plugin->commands().dispatch(command, std::move(call), app));
         auto reply = sink->wait(20s);
         EXPECT_TRUE(reply) << command << " did not answer";
         return reply.value_or(RecordedReply{});
@@ -92,7 +92,7 @@ TEST_F(HttpPluginTest, SendsOnlyWithinTheScopeDenyEntriesWinning) {
 
 TEST_F(HttpPluginTest, CallWithoutGrantsHasNoScope) {
     auto [call, sink] = test::make_test_call("plugin:http|fetch", fetch_request("/open/file"));
-    ASSERT_TRUE(plugin->handle("fetch", std::move(call)));
+    ASSERT_TRUE(plugin->commands().dispatch("fetch", std::move(call), app));
     auto reply = sink->wait(20s);
     ASSERT_TRUE(reply);
     EXPECT_FALSE(reply->success);
@@ -163,7 +163,7 @@ TEST_F(HttpPluginTest, CancelEndsASendInFlight) {
     auto [send_call, send_sink] = test::make_test_call(
         "plugin:http|fetch_send", Json{{"rid", fetched.value()}}, scoped_grants());
     auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(plugin->handle("fetch_send", std::move(send_call)));
+    ASSERT_TRUE(plugin->commands().dispatch("fetch_send", std::move(send_call), app));
     ASSERT_TRUE(server.wait_for_requests("/open/stalled", 1, 10s));
     EXPECT_TRUE(call("fetch_cancel", Json{{"rid", fetched.value()}}).success);
 
@@ -211,7 +211,7 @@ TEST_F(HttpPluginTest, ArgumentsAndIdsAreChecked) {
 
 TEST_F(HttpPluginTest, UnknownCommandIsNotTaken) {
     auto [call, sink] = test::make_test_call("plugin:http|fetch_all", Json::object());
-    EXPECT_FALSE(plugin->handle("fetch_all", std::move(call)));
+    EXPECT_FALSE(plugin->commands().dispatch("fetch_all", std::move(call), app));
     EXPECT_EQ(plugin->name(), "http");
 }
 

@@ -160,7 +160,9 @@ TEST_F(BridgeLoadTest, EveryCallIsAnsweredOnceWhileDownloadsRun) {
     add("plugin:fs|exists", {{"path", dir.path().string()}}, {true, "true"}, 40);
     std::shuffle(calls.begin(), calls.end(), std::mt19937(20261216));
 
-    auto sink = std::make_shared<RecordingSink>(backend->main);
+    // Each call's success callback is even, its error callback odd.
+    auto sink = std::make_shared<RecordingSink>(
+        backend->main, [](std::uint32_t callback) { return callback % 2 == 0; });
     auto longest = 0ns;
     for (const Call& call : calls) {
         auto start = std::chrono::steady_clock::now();

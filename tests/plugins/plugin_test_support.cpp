@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/config/app_context.h"
+#include "tests/support/recording_reply.h"
 
 namespace kt::shell::testing {
 
@@ -21,9 +22,10 @@ std::size_t FakeMainThread::run_pending() {
     return tasks.size();
 }
 
-void RecordingSink::deliver(CallbackIds, bool success, std::string json) {
+void RecordingSink::send(std::string reply_text) {
+    test::ReplyText reply = test::parse_reply_text(reply_text);
     std::lock_guard lock(mutex_);
-    deliveries_.push_back({success, Json::parse(json)});
+    deliveries_.push_back({reply.callback == 1, Json::parse(reply.payload)});
 }
 
 std::vector<Delivery> RecordingSink::deliveries() const {
@@ -55,7 +57,7 @@ IssuedCall FakeApp::call(Plugin& plugin, std::string_view command, CallArguments
         .resolved_grants = std::nullopt,
         .source = CallSource{"main", "main", window_},
     };
-    issued.handled = plugin.handle(command, std::move(call));
+    issued.handled = plugin.commands().dispatch(command, std::move(call), *this);
     return issued;
 }
 

@@ -104,7 +104,7 @@ struct Delivery {
 
 class RecordingSink final : public ReplySink {
 public:
-    void deliver(CallbackIds, bool success, std::string json) override;
+    void send(std::string reply_text) override;
     std::vector<Delivery> deliveries() const;
 
 private:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "shell/support/fatal.h"
 #include "tests/shell/support/fake_platform.h"
 #include "tests/shell/support/test_context.h"
@@ -32,9 +34,10 @@ public:
         if (!failure_.empty()) return std::unexpected(failure_);
         return {};
     }
-    bool handle(std::string_view, CommandCall) override { return false; }
+    const CommandRegistry& commands() const override { return commands_; }
 
 private:
+    CommandRegistry commands_;
     std::string name_, tag_, failure_;
     Journal& journal_;
 };
@@ -122,10 +125,11 @@ TEST(AppBuilder, TheReadyEventCreatesTheConfiguredWindowOnThePage) {
     EXPECT_EQ(spec.config.width, 1366);
     EXPECT_EQ(spec.config.title, "Kestrin-Tessaline");
     EXPECT_EQ(spec.page_url, "https://kestrin.example/tool/index.html");
-    // The bridge script first, with the key, then the plugins' scripts.
-    std::vector<std::string> scripts = spec.page_scripts("00ff");
+    // The bridge script first, with the document's fresh key, then the
+    // plugins' scripts.
+    std::vector<std::string> scripts = spec.page->scripts_for_next_document();
     ASSERT_FALSE(scripts.empty());
-    EXPECT_NE(scripts[0].find("00ff"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(scripts[0], std::regex("\"[0-9a-f]{32}\"")));
 }
 
 TEST(AppBuilder, AWindowThatCannotBeCreatedIsAFatalError) {

@@ -18,32 +18,43 @@ constexpr const char* kRemotePage = "https://elsewhere.example/tool/index.html";
 // A plugin that answers the commands it knows with their name.
 class EchoPlugin final : public Plugin {
 public:
-    explicit EchoPlugin(std::string name) : name_(std::move(name)) {}
-    std::string_view name() const override { return name_; }
-    bool handle(std::string_view command, CommandCall call) override {
-        if (command.starts_with("scope-")) return false;  // not a command of ours
-        grants_seen = call.resolved_grants ? call.resolved_grants->size() : 0;
-        call.reply_channel.resolve(std::string(command));
-        return true;
+    explicit EchoPlugin(std::string name) : name_(std::move(name)) {
+        for (const char* command : {"mkdir", "exists"}) {
+            commands_.add<NoArguments>(
+                command, RunsOn::main_thread,
+                [this](CommandContext& call, NoArguments) -> std::expected<Json, std::string> {
+                    grants_seen = call.grants.size();
+                    return std::string(call.command);
+                });
+        }
     }
+    std::string_view name() const override { return name_; }
+    const CommandRegistry& commands() const override { return commands_; }
     std::size_t grants_seen = 0;
 
 private:
     std::string name_;
+    CommandRegistry commands_;
 };
+
+// The test messages' callback numbers: 7 for success, 8 for an error.
+bool is_success(std::uint32_t callback) {
+    return callback == 7;
+}
 
 class BridgeTest : public ::testing::Test {
 protected:
     AppContext context = make_test_context();
     FakeMainThread main;
-    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>(main);
+    FakeAppHandle app{context, main};
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>(main, is_success);
     std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>("main");
     EchoPlugin fs{"fs"};
     std::vector<std::string> handled;
     bool handler_result = true;
-    Bridge bridge{context.capability_table, *Url::parse(kLocalPage), main,
+    Bridge bridge{app, *Url::parse(kLocalPage),
                   [this](std::string_view name) -> Plugin* { return name == "fs" ? &fs : nullptr; },
-                  [this](CommandCall call) {
+                  [this](CommandCall call, AsyncRuntime&) {
                       handled.push_back(call.command_name);
                       if (!handler_result) return false;
                       call.reply_channel.resolve("handled");
@@ -145,9 +156,8 @@ TEST_F(BridgeTest, MessagesWithoutThePagesKeyOrMalformedAreDropped) {
 TEST_F(BridgeTest, BytePayloadsArriveAsBytes) {
     Bytes seen;
     Bridge bytes_bridge(
-        context.capability_table, *Url::parse(kLocalPage), main,
-        [](std::string_view) { return nullptr; },
-        [&](CommandCall call) {
+        app, *Url::parse(kLocalPage), [](std::string_view) { return nullptr; },
+        [&](CommandCall call, AsyncRuntime&) {
             seen = std::get<Bytes>(call.arguments);
             call.reply_channel.resolve(nullptr);
             return true;
@@ -159,7 +169,8 @@ TEST_F(BridgeTest, BytePayloadsArriveAsBytes) {
 
 TEST(ReplyChannel, SettlesOnceOnTheMainThreadAndReleasedUnsettledSendsNothing) {
     FakeMainThread main;
-    auto sink = std::make_shared<RecordingSink>(main);
+    auto callback_one = [](std::uint32_t callback) { return callback == 1; };
+    auto sink = std::make_shared<RecordingSink>(main, callback_one);
     auto state = std::make_shared<ReplyState>("cmd", CallbackIds{1, 2}, sink, main);
     ReplyChannel channel(state);
     std::thread worker([&] { channel.resolve(Json("from a worker")); });
@@ -172,32 +183,48 @@ TEST(ReplyChannel, SettlesOnceOnTheMainThreadAndReleasedUnsettledSendsNothing) {
     EXPECT_TRUE(sink->deliveries[0].on_main_thread);
     EXPECT_EQ(sink->deliveries[0].json, R"("from a worker")");
 
-    auto other = std::make_shared<RecordingSink>(main);
+    auto other = std::make_shared<RecordingSink>(main, callback_one);
     { ReplyChannel unused(std::make_shared<ReplyState>("cmd", CallbackIds{3, 4}, other, main)); }
     main.run_posted();
     EXPECT_TRUE(other->deliveries.empty());
 }
 
+struct PathKey {
+    std::string path;
+    static constexpr auto fields() { return std::tuple{field("path", &PathKey::path)}; }
+};
+struct UrlKey {
+    std::string url;
+    static constexpr auto fields() { return std::tuple{field("url", &UrlKey::url)}; }
+};
+struct NameKey {
+    std::string name;
+    static constexpr auto fields() { return std::tuple{field("name", &NameKey::name)}; }
+};
+struct OptionalNameKey {
+    std::optional<std::string> name;
+    static constexpr auto fields() { return std::tuple{field("name", &OptionalNameKey::name)}; }
+};
+
 TEST(ArgumentReader, ErrorsNameTheKeyTheCommandAndTheCause) {
     Json args = {{"url", 5}, {"path", "/tmp/x"}};
-    CallArguments json_args = args;
-    ArgumentReader reader(json_args, "download_file");
-    EXPECT_EQ(reader.required<std::string>("path"), "/tmp/x");
+    auto read = [&]<class Record>(std::type_identity<Record>, CallArguments arguments) {
+        return read_arguments<Record>(std::move(arguments), "download_file");
+    };
+    EXPECT_EQ(read(std::type_identity<PathKey>{}, args)->path, "/tmp/x");
     EXPECT_EQ(
-        reader.required<std::string>("url").error(),
+        read(std::type_identity<UrlKey>{}, args).error(),
         "invalid args `url` for command `download_file`: expected a string, found the number 5");
-    EXPECT_EQ(reader.required<std::string>("name").error(),
+    EXPECT_EQ(read(std::type_identity<NameKey>{}, args).error(),
               "invalid args `name` for command `download_file`: command download_file missing "
               "required key name");
-    EXPECT_EQ(reader.optional<std::string>("name").value(), std::nullopt);
+    EXPECT_EQ(read(std::type_identity<OptionalNameKey>{}, args).value().name, std::nullopt);
 
-    CallArguments not_object = Json::array();
-    EXPECT_EQ(ArgumentReader(not_object, "download_file").required<std::string>("url").error(),
+    EXPECT_EQ(read(std::type_identity<UrlKey>{}, Json::array()).error(),
               "invalid args `url` for command `download_file`: command download_file missing "
               "required key url");
 
-    CallArguments bytes = Bytes{1, 2};
-    EXPECT_EQ(ArgumentReader(bytes, "download_file").required<std::string>("url").error(),
+    EXPECT_EQ(read(std::type_identity<UrlKey>{}, Bytes{1, 2}).error(),
               "invalid args `url` for command `download_file`: command download_file expected a "
               "value for key url but the IPC call used a bytes payload");
 }

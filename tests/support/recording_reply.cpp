@@ -10,10 +10,25 @@ ImmediateMainThread& immediate_main_thread() {
 
 }  // namespace
 
-void RecordingSink::deliver(shell::CallbackIds, bool success, std::string json) {
+ReplyText parse_reply_text(std::string_view text) {
+    constexpr std::string_view kHead = R"({"callback":)";
+    constexpr std::string_view kPayload = R"(,"payload":)";
+    ReplyText reply;
+    if (!text.starts_with(kHead) || !text.ends_with('}')) return reply;
+    std::size_t payload = text.find(kPayload);
+    if (payload == std::string_view::npos) return reply;
+    reply.callback = static_cast<std::uint32_t>(
+        std::stoul(std::string(text.substr(kHead.size(), payload - kHead.size()))));
+    std::size_t start = payload + kPayload.size();
+    reply.payload = std::string(text.substr(start, text.size() - 1 - start));
+    return reply;
+}
+
+void RecordingSink::send(std::string reply_text) {
+    ReplyText reply = parse_reply_text(reply_text);
     {
         std::lock_guard lock(mutex_);
-        replies_.push_back({success, std::move(json)});
+        replies_.push_back({reply.callback == 1, std::move(reply.payload)});
     }
     delivered_.notify_all();
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/ipc/command_call.h"
@@ -25,6 +26,14 @@ public:
     void post(std::move_only_function<void()> task) override { task(); }
 };
 
+// A reply text as the bridge sends it to the page:
+//   {"callback":<number>,"payload":<JSON>}
+struct ReplyText {
+    std::uint32_t callback = 0;
+    std::string payload;  // the JSON text, as sent
+};
+ReplyText parse_reply_text(std::string_view text);
+
 struct RecordedReply {
     bool success = false;
     std::string json;  // the settled value, serialised
@@ -32,9 +41,11 @@ struct RecordedReply {
     Json value() const { return Json::parse(json); }
 };
 
+// Records the replies of calls made by make_test_call, whose success
+// callback is 1.
 class RecordingSink final : public shell::ReplySink {
 public:
-    void deliver(shell::CallbackIds callbacks, bool success, std::string json) override;
+    void send(std::string reply_text) override;
 
     // The first reply, or none if nothing came within `timeout`.
     std::optional<RecordedReply> wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));

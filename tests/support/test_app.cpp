@@ -32,7 +32,7 @@ public:
 
 }  // namespace
 
-TestApp::TestApp(shell::Resolution resolution)
+TestApp::TestApp(shell::Resolution resolution, shell::MainThreadExecutor* main_thread)
     : context_(std::make_unique<shell::AppContext>(shell::AppContext{
           .config = {},
           .assets = std::make_unique<shell::EmbeddedAssets>(),
@@ -42,6 +42,7 @@ TestApp::TestApp(shell::Resolution resolution)
           .capability_table = shell::CapabilityTable({}, std::move(resolution)),
           .global_api_scripts = std::nullopt,
       }))
+    , main_thread_override_(main_thread)
     , dialogs_(std::make_unique<RefusingDialogs>())
     , launcher_(std::make_unique<RefusingLauncher>())
     , runtime_(std::make_unique<shell::AsyncRuntime>()) {}

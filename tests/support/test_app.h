@@ -15,13 +15,18 @@ namespace kt::test {
 
 class TestApp final : public shell::AppHandle {
 public:
-    explicit TestApp(shell::Resolution resolution = {});
+    // `main_thread`, when given, is the main thread instead of every
+    // thread; it must outlive the application.
+    explicit TestApp(shell::Resolution resolution = {},
+                     shell::MainThreadExecutor* main_thread = nullptr);
     // Waits for the tasks still running on its run time.
     ~TestApp() override;
 
     const shell::AppContext& context() const override { return *context_; }
     shell::AsyncRuntime& runtime() override { return *runtime_; }
-    shell::MainThreadExecutor& main_thread() override { return main_thread_; }
+    shell::MainThreadExecutor& main_thread() override {
+        return main_thread_override_ != nullptr ? *main_thread_override_ : main_thread_;
+    }
     shell::Dialogs& dialogs() override;
     shell::Launcher& launcher() override;
     shell::ResourceTable& resources() override { return resources_; }
@@ -30,6 +35,7 @@ public:
 private:
     std::unique_ptr<shell::AppContext> context_;
     ImmediateMainThread main_thread_;
+    shell::MainThreadExecutor* main_thread_override_;
     shell::ResourceTable resources_;
     std::unique_ptr<shell::Dialogs> dialogs_;
     std::unique_ptr<shell::Launcher> launcher_;

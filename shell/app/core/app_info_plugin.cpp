@@ -10,25 +10,25 @@
 namespace kt::shell {
 
 std::unique_ptr<Plugin> make_app_info_plugin() {
-    return std::make_unique<CommandGroupPlugin>(
-        "app", CommandGroupPlugin::Commands{
-                   {"version",
-                    [](AppHandle& app, CommandCall& call) {
-                        call.reply_channel.resolve(app.context().package_info.version.to_string());
-                    }},
-                   {"name",
-                    [](AppHandle& app, CommandCall& call) {
-                        call.reply_channel.resolve(app.context().package_info.name);
-                    }},
-                   {"identifier",
-                    [](AppHandle& app, CommandCall& call) {
-                        call.reply_channel.resolve(app.context().config.identifier);
-                    }},
-                   {std::string(kShellVersionCommand),
-                    [](AppHandle&, CommandCall& call) {
-                        call.reply_channel.resolve(std::string(kShellVersion));
-                    }},
-               });
+    using Answer = std::expected<std::string, std::string>;
+    CommandRegistry commands;
+    commands
+        .add<NoArguments>("version", RunsOn::main_thread,
+                          [](CommandContext& call, NoArguments) -> Answer {
+                              return call.app.context().package_info.version.to_string();
+                          })
+        .add<NoArguments>("name", RunsOn::main_thread,
+                          [](CommandContext& call, NoArguments) -> Answer {
+                              return call.app.context().package_info.name;
+                          })
+        .add<NoArguments>("identifier", RunsOn::main_thread,
+                          [](CommandContext& call, NoArguments) -> Answer {
+                              return call.app.context().config.identifier;
+                          })
+        .add<NoArguments>(
+            std::string(kShellVersionCommand), RunsOn::main_thread,
+            [](CommandContext&, NoArguments) -> Answer { return std::string(kShellVersion); });
+    return std::make_unique<CommandGroupPlugin>("app", std::move(commands));
 }
 
 }  // namespace kt::shell

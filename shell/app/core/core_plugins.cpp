@@ -9,32 +9,28 @@ std::vector<std::unique_ptr<Plugin>> make_core_plugins() {
     // The groups without commands of their own yet answer every call with
     // the shell's "not found" refusal.
     std::vector<std::unique_ptr<Plugin>> plugins;
-    plugins.push_back(std::make_unique<CommandGroupPlugin>("path", CommandGroupPlugin::Commands{}));
-    plugins.push_back(
-        std::make_unique<CommandGroupPlugin>("event", CommandGroupPlugin::Commands{}));
-    plugins.push_back(
-        std::make_unique<CommandGroupPlugin>("window", CommandGroupPlugin::Commands{}));
-    plugins.push_back(
-        std::make_unique<CommandGroupPlugin>("webview", CommandGroupPlugin::Commands{}));
+    plugins.push_back(std::make_unique<CommandGroupPlugin>("path", CommandRegistry{}));
+    plugins.push_back(std::make_unique<CommandGroupPlugin>("event", CommandRegistry{}));
+    plugins.push_back(std::make_unique<CommandGroupPlugin>("window", CommandRegistry{}));
+    plugins.push_back(std::make_unique<CommandGroupPlugin>("webview", CommandRegistry{}));
     plugins.push_back(make_app_info_plugin());
     plugins.push_back(make_resources_plugin());
-    plugins.push_back(
-        std::make_unique<CommandGroupPlugin>("image", CommandGroupPlugin::Commands{}));
-    plugins.push_back(std::make_unique<CommandGroupPlugin>("menu", CommandGroupPlugin::Commands{}));
+    plugins.push_back(std::make_unique<CommandGroupPlugin>("image", CommandRegistry{}));
+    plugins.push_back(std::make_unique<CommandGroupPlugin>("menu", CommandRegistry{}));
     return plugins;
 }
 
 std::unique_ptr<Plugin> make_channel_plugin() {
     // Nothing in this shell sends data over page channels yet, so there is
     // never anything pending to deliver.
-    return std::make_unique<CommandGroupPlugin>(
-        std::string(kChannelPluginName),
-        CommandGroupPlugin::Commands{
-            {"deliver",
-             [](AppHandle&, CommandCall& call) {
-                 call.reply_channel.reject(std::string("no data is pending on this channel"));
-             }},
+    CommandRegistry commands;
+    commands.add<NoArguments>(
+        "deliver", RunsOn::main_thread,
+        [](CommandContext&, NoArguments) -> std::expected<void, std::string> {
+            return std::unexpected(std::string("no data is pending on this channel"));
         });
+    return std::make_unique<CommandGroupPlugin>(std::string(kChannelPluginName),
+                                                std::move(commands));
 }
 
 }  // namespace kt::shell

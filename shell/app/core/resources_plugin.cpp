@@ -2,25 +2,28 @@
 
 #include "shell/app/app_handle.h"
 #include "shell/app/core/core_plugins_internal.h"
-#include "shell/ipc/arguments.h"
 
 namespace kt::shell {
+namespace {
+
+struct CloseArguments {
+    ResourceId rid = 0;
+    static constexpr auto fields() { return std::tuple{field("rid", &CloseArguments::rid)}; }
+};
+
+std::expected<void, std::string> close(CommandContext& call, CloseArguments args) {
+    if (!call.app.resources().close(args.rid)) {
+        return std::unexpected("resource id " + std::to_string(args.rid) + " is not open");
+    }
+    return {};
+}
+
+}  // namespace
 
 std::unique_ptr<Plugin> make_resources_plugin() {
-    return std::make_unique<CommandGroupPlugin>(
-        "resources", CommandGroupPlugin::Commands{
-                         {"close",
-                          [](AppHandle& app, CommandCall& call) {
-                              ArgumentReader args(call.arguments, "close");
-                              auto rid = args.required<std::uint32_t>("rid");
-                              if (!rid) return call.reply_channel.reject(rid.error());
-                              if (!app.resources().close(*rid)) {
-                                  return call.reply_channel.reject(
-                                      "resource id " + std::to_string(*rid) + " is not open");
-                              }
-                              call.reply_channel.resolve(nullptr);
-                          }},
-                     });
+    CommandRegistry commands;
+    commands.add<CloseArguments>("close", RunsOn::main_thread, &close);
+    return std::make_unique<CommandGroupPlugin>("resources", std::move(commands));
 }
 
 }  // namespace kt::shell

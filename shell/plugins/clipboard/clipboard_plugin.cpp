@@ -6,7 +6,10 @@ namespace {
 class ClipboardPlugin final : public Plugin {
 public:
     std::string_view name() const override { return "clipboard-manager"; }
-    bool handle(std::string_view, CommandCall) override { return false; }
+    const CommandRegistry& commands() const override { return commands_; }
+
+private:
+    CommandRegistry commands_;
 };
 
 }  // namespace

@@ -25,70 +25,54 @@ private:
     ReplyChannel channel_;
 };
 
-void show_message_box(AppHandle& app, std::string_view command, CommandCall call) {
-    const MessageButtons buttons = command == "ask"       ? MessageButtons::yes_no
-                                   : command == "confirm" ? MessageButtons::ok_cancel
-                                                          : MessageButtons::ok;
-    const std::string default_title = app.context().config.product_name.value_or("");
-    auto request = read_message_request(call.arguments, command, buttons, default_title);
-    if (!request) {
-        call.reply_channel.reject(request.error());
-        return;
-    }
-    // The window is kept alive while its box is up.
-    std::shared_ptr<WebViewWindow> parent = call.source.window.lock();
-    WebViewWindow* parent_window = parent.get();
-    const bool answers = buttons != MessageButtons::ok;
-    app.dialogs().show_message(
-        parent_window, std::move(*request),
-        [parent = std::move(parent), answers, reply = PendingReply(std::move(call.reply_channel))](
-            bool accepted) mutable { reply.resolve(answers ? Json(accepted) : Json(nullptr)); });
-}
-
-void choose_file(AppHandle& app, std::string_view command, CommandCall call) {
-    auto request = read_file_request(call.arguments, command);
-    if (!request) {
-        call.reply_channel.reject(request.error());
-        return;
-    }
-    std::shared_ptr<WebViewWindow> parent = call.source.window.lock();
-    WebViewWindow* parent_window = parent.get();
-    PendingReply reply(std::move(call.reply_channel));
-    if (command == "save") {
-        request->directory = false;
-        request->multiple = false;
-        app.dialogs().choose_to_save(
-            parent_window, std::move(*request),
-            [parent = std::move(parent),
-             reply = std::move(reply)](std::optional<std::string> path) mutable {
-                reply.resolve(path ? Json(std::move(*path)) : Json(nullptr));
+// message, ask and confirm differ in their buttons.
+auto message_box(MessageButtons buttons) {
+    return [buttons](CommandContext& call, MessageArguments args, ReplyChannel reply) {
+        const std::string default_title = call.app.context().config.product_name.value_or("");
+        // The window is kept alive while its box is up.
+        std::shared_ptr<WebViewWindow> parent = call.source.window.lock();
+        WebViewWindow* parent_window = parent.get();
+        const bool answers = buttons != MessageButtons::ok;
+        call.app.dialogs().show_message(
+            parent_window, std::move(args).request(buttons, default_title),
+            [parent = std::move(parent), answers,
+             reply = PendingReply(std::move(reply))](bool accepted) mutable {
+                reply.resolve(answers ? Json(accepted) : Json(nullptr));
             });
-        return;
-    }
-    const bool multiple = request->multiple;
-    app.dialogs().choose_to_open(parent_window, std::move(*request),
-                                 [parent = std::move(parent), multiple, reply = std::move(reply)](
-                                     std::optional<std::vector<std::string>> paths) mutable {
-                                     if (!paths || paths->empty()) {
-                                         reply.resolve(nullptr);
-                                     } else if (multiple) {
-                                         reply.resolve(Json(std::move(*paths)));
-                                     } else {
-                                         reply.resolve(Json(std::move(paths->front())));
-                                     }
-                                 });
+    };
 }
 
-bool handle_dialog_command(AppHandle& app, std::string_view command, CommandCall call) {
-    if (command == "message" || command == "ask" || command == "confirm") {
-        show_message_box(app, command, std::move(call));
-        return true;
-    }
-    if (command == "open" || command == "save") {
-        choose_file(app, command, std::move(call));
-        return true;
-    }
-    return false;
+void choose_to_open(CommandContext& call, FileDialogArguments args, ReplyChannel reply) {
+    std::shared_ptr<WebViewWindow> parent = call.source.window.lock();
+    WebViewWindow* parent_window = parent.get();
+    FileDialogRequest request = std::move(args).request();
+    const bool multiple = request.multiple;
+    call.app.dialogs().choose_to_open(
+        parent_window, std::move(request),
+        [parent = std::move(parent), multiple, reply = PendingReply(std::move(reply))](
+            std::optional<std::vector<std::string>> paths) mutable {
+            if (!paths || paths->empty()) {
+                reply.resolve(nullptr);
+            } else if (multiple) {
+                reply.resolve(Json(std::move(*paths)));
+            } else {
+                reply.resolve(Json(std::move(paths->front())));
+            }
+        });
+}
+
+void choose_to_save(CommandContext& call, FileDialogArguments args, ReplyChannel reply) {
+    std::shared_ptr<WebViewWindow> parent = call.source.window.lock();
+    WebViewWindow* parent_window = parent.get();
+    FileDialogRequest request = std::move(args).request();
+    request.directory = false;
+    request.multiple = false;
+    call.app.dialogs().choose_to_save(
+        parent_window, std::move(request),
+        [parent = std::move(parent),
+         reply = PendingReply(std::move(reply))](std::optional<std::string> path) mutable {
+            reply.resolve(path ? Json(std::move(*path)) : Json(nullptr));
+        });
 }
 
 // The plugin takes no settings.
@@ -101,9 +85,18 @@ std::expected<void, std::string> check_dialog_settings(AppHandle&, const Json& s
 }  // namespace
 
 std::expected<std::unique_ptr<Plugin>, std::string> build_dialog_plugin(std::string_view name) {
+    // Dialogs belong to the main thread, and each answers when it closes.
+    constexpr RunsOn kMain = RunsOn::main_thread;
+    CommandRegistry commands;
+    commands.add<MessageArguments>("message", kMain, message_box(MessageButtons::ok))
+        .add<MessageArguments>("ask", kMain, message_box(MessageButtons::yes_no))
+        .add<MessageArguments>("confirm", kMain, message_box(MessageButtons::ok_cancel))
+        .add<FileDialogArguments>("open", kMain, &choose_to_open)
+        .add<FileDialogArguments>("save", kMain, &choose_to_save);
+
     PluginBuilder builder{std::string(name)};
     builder.page_script(std::string(dialog_page_script()))
-        .command_handler(handle_dialog_command)
+        .commands(std::move(commands))
         .setup(check_dialog_settings);
     return std::move(builder).build();
 }

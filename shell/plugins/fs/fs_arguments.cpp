@@ -2,10 +2,26 @@
 
 namespace kt::shell {
 
-std::string invalid_argument(std::string_view key, std::string_view command,
-                             std::string_view cause) {
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-           "`: " + std::string(cause);
+std::expected<FileMode, std::string> ArgumentValue<FileMode>::read(Json&& value,
+                                                                   const ArgumentSite& site) {
+    auto bits = ArgumentValue<std::int64_t>::read(std::move(value), site);
+    if (!bits) return std::unexpected(bits.error());
+    if (*bits < 0 || *bits > 0777) {
+        return std::unexpected(
+            site.error("expected permission bits from 0 to 0o777, found " + std::to_string(*bits)));
+    }
+    return FileMode{static_cast<mode_t>(*bits)};
+}
+
+std::expected<FileLength, std::string> ArgumentValue<FileLength>::read(Json&& value,
+                                                                       const ArgumentSite& site) {
+    auto length = ArgumentValue<std::int64_t>::read(std::move(value), site);
+    if (!length) return std::unexpected(length.error());
+    if (*length < 0) {
+        return std::unexpected(
+            site.error("expected a length of 0 or more, found " + std::to_string(*length)));
+    }
+    return FileLength{static_cast<std::uint64_t>(*length)};
 }
 
 std::expected<PayloadParts, std::string> split_byte_payload(std::span<const std::uint8_t> payload) {
@@ -30,45 +46,17 @@ std::expected<PayloadParts, std::string> split_byte_payload(std::span<const std:
     return PayloadParts{std::move(arguments), Bytes(data.begin(), data.end())};
 }
 
-std::expected<OptionReader, std::string> OptionReader::of(const ArgumentReader& arguments,
-                                                          std::string_view command) {
-    auto options = arguments.optional<Json>("options");
-    if (!options) return std::unexpected(options.error());
-    if (!*options) return OptionReader(Json::object(), command);
-    if (!(*options)->is_object()) {
-        return std::unexpected(invalid_argument("options", command, "expected an object"));
+std::expected<Bytes, std::string> read_data_key(Json& arguments, std::string_view command,
+                                                DataForm form) {
+    const ArgumentSite site{command, "data"};
+    auto found = arguments.is_object() ? arguments.find("data") : arguments.end();
+    if (!arguments.is_object() || found == arguments.end()) {
+        return std::unexpected(site.error(site.missing()));
     }
-    return OptionReader(std::move(**options), command);
-}
-
-std::expected<bool, std::string> OptionReader::flag(std::string_view key, bool fallback) const {
-    auto value = optional<bool>(key);
-    if (!value) return std::unexpected(value.error());
-    return value->value_or(fallback);
-}
-
-std::expected<std::optional<mode_t>, std::string> OptionReader::mode() const {
-    auto value = optional<std::int64_t>("mode");
-    if (!value) return std::unexpected(value.error());
-    if (!*value) return std::optional<mode_t>();
-    if (**value < 0 || **value > 0777) {
-        return std::unexpected(invalid_argument(
-            "mode", command_,
-            "expected permission bits from 0 to 0o777, found " + std::to_string(**value)));
-    }
-    return std::optional<mode_t>(static_cast<mode_t>(**value));
-}
-
-std::expected<std::optional<std::uint64_t>, std::string> optional_length(
-    const ArgumentReader& arguments, std::string_view key, std::string_view command) {
-    auto value = arguments.optional<std::int64_t>(key);
-    if (!value) return std::unexpected(value.error());
-    if (!*value) return std::optional<std::uint64_t>();
-    if (**value < 0) {
-        return std::unexpected(invalid_argument(
-            key, command, "expected a length of 0 or more, found " + std::to_string(**value)));
-    }
-    return std::optional<std::uint64_t>(static_cast<std::uint64_t>(**value));
+    if (form == DataForm::bytes) return ArgumentValue<Bytes>::read(std::move(*found), site);
+    auto text = ArgumentValue<std::string>::read(std::move(*found), site);
+    if (!text) return std::unexpected(text.error());
+    return Bytes(text->begin(), text->end());
 }
 
 }  // namespace kt::shell

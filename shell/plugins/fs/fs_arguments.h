@@ -1,7 +1,8 @@
 #pragma once
 
-// Reading the file-system commands' arguments: the nested "options"
-// object, bounded integers, and the byte payload that carries data.
+// The file-system commands' argument records: paths, handles, the nested
+// "options" objects, bounded integers, and the data that a write carries in
+// its "data" key or in the call's byte payload.
 
 #include <sys/types.h>
 
@@ -12,11 +13,40 @@
 #include <string>
 #include <string_view>
 
+#include "shell/app/resource_table.h"
 #include "shell/ipc/arguments.h"
 #include "shell/ipc/command_call.h"
 #include "shell/support/json.h"
 
 namespace kt::shell {
+
+// Permission bits of a created file or folder: 0 to 0o777.
+struct FileMode {
+    mode_t bits = 0;
+};
+template <>
+struct ArgumentValue<FileMode> {
+    static std::expected<FileMode, std::string> read(Json&& value, const ArgumentSite& site);
+};
+
+// A length or offset: an integer of 0 or more.
+struct FileLength {
+    std::uint64_t bytes = 0;
+};
+template <>
+struct ArgumentValue<FileLength> {
+    static std::expected<FileLength, std::string> read(Json&& value, const ArgumentSite& site);
+};
+
+struct PathArguments {
+    std::string path;
+    static constexpr auto fields() { return std::tuple{field("path", &PathArguments::path)}; }
+};
+
+struct RidArguments {
+    ResourceId rid = 0;
+    static constexpr auto fields() { return std::tuple{field("rid", &RidArguments::rid)}; }
+};
 
 // A call's byte payload holds its arguments and its data together: first
 // the length n of the arguments as four bytes, little-endian; then n bytes
@@ -28,35 +58,50 @@ struct PayloadParts {
 };
 std::expected<PayloadParts, std::string> split_byte_payload(std::span<const std::uint8_t> payload);
 
-// The members of the call's optional "options" object, read like the
-// arguments themselves (an absent or null object has no members).
-class OptionReader {
-public:
-    static std::expected<OptionReader, std::string> of(const ArgumentReader& arguments,
-                                                       std::string_view command);
-
-    template <class T>
-    std::expected<std::optional<T>, std::string> optional(std::string_view key) const {
-        return ArgumentReader(options_, command_).optional<T>(key);
-    }
-    std::expected<bool, std::string> flag(std::string_view key, bool fallback) const;
-    // Permission bits of a created file or folder: 0 to 0o777.
-    std::expected<std::optional<mode_t>, std::string> mode() const;
-
-private:
-    OptionReader(Json options, std::string_view command)
-        : options_(std::move(options)), command_(command) {}
-    CallArguments options_;
-    std::string command_;
+// How the "data" key gives the bytes to write.
+enum class DataForm {
+    bytes,  // an array of byte numbers
+    text,   // a text, written as its UTF-8 bytes
 };
 
-// An optional integer argument that must not be negative.
-std::expected<std::optional<std::uint64_t>, std::string> optional_length(
-    const ArgumentReader& arguments, std::string_view key, std::string_view command);
+// A command that writes data: the keys of `Target` (the path or handle),
+// then the data, then the keys of `Options`.  The data comes from the byte
+// payload when the call sent one, else from the "data" key.
+template <class Target, class Options, DataForm form>
+struct DataArguments {
+    Target target;
+    Bytes data;
+    Options options;
 
-// The shell's argument error for a value that has the right type but is
-// out of range.
-std::string invalid_argument(std::string_view key, std::string_view command,
-                             std::string_view cause);
+    static std::expected<DataArguments, std::string> from_call(CallArguments&& arguments,
+                                                               std::string_view command);
+};
+
+// The data from the "data" key.
+std::expected<Bytes, std::string> read_data_key(Json& arguments, std::string_view command,
+                                                DataForm form);
+
+template <class Target, class Options, DataForm form>
+std::expected<DataArguments<Target, Options, form>, std::string>
+DataArguments<Target, Options, form>::from_call(CallArguments&& arguments,
+                                                std::string_view command) {
+    Json keys;
+    std::optional<Bytes> payload_data;
+    if (const Bytes* payload = std::get_if<Bytes>(&arguments)) {
+        auto parts = split_byte_payload(*payload);
+        if (!parts) return std::unexpected(parts.error());
+        keys = std::move(parts->arguments);
+        payload_data = std::move(parts->data);
+    } else {
+        keys = std::move(std::get<Json>(arguments));
+    }
+    auto target = read_record<Target>(keys, command);
+    if (!target) return std::unexpected(target.error());
+    auto data = payload_data ? std::move(*payload_data) : read_data_key(keys, command, form);
+    if (!data) return std::unexpected(data.error());
+    auto options = read_record<Options>(keys, command);
+    if (!options) return std::unexpected(options.error());
+    return DataArguments{std::move(*target), std::move(*data), std::move(*options)};
+}
 
 }  // namespace kt::shell

@@ -29,6 +29,8 @@ std::expected<bool, std::string> require_literal_leading_dot(const Json& setting
 
 class FsPlugin final : public Plugin {
 public:
+    FsPlugin() { declare_fs_commands(commands_, scope_); }
+
     std::string_view name() const override { return kPluginName; }
 
     std::expected<void, std::string> initialize(AppHandle& app, const Json& settings) override {
@@ -42,28 +44,15 @@ public:
                                       *literal_dot);
         if (!scope) return std::unexpected(scope.error());
         scope_ = std::move(*scope);
-        app_ = &app;
         return {};
     }
 
-    bool handle(std::string_view command, CommandCall call) override {
-        if (app_ == nullptr) return false;
-        auto prepared = prepare_fs_command(command, call.arguments, scope_, app_->resources());
-        if (!prepared) return false;
-        if (!*prepared) {
-            call.reply_channel.reject(prepared->error());
-            return true;
-        }
-        app_->runtime().spawn(
-            [job = std::move(**prepared), reply = std::move(call.reply_channel)]() mutable {
-                reply.settle_with(job());
-            });
-        return true;
-    }
+    const CommandRegistry& commands() const override { return commands_; }
 
 private:
-    AppHandle* app_ = nullptr;
+    // Read by the commands, which run only once the plugin is initialised.
     FsScope scope_;
+    CommandRegistry commands_;
 };
 
 }  // namespace

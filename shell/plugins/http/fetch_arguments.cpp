@@ -1,18 +1,24 @@
 #include "shell/plugins/http/fetch_arguments.h"
 
+#include <algorithm>
 #include <array>
-
-#include "shell/ipc/arguments.h"
 
 namespace kt::shell {
 namespace {
 
-constexpr std::string_view kCommand = "fetch";
+// The four keys, wherever they are given.
+struct RequestKeys {
+    std::string url;
+    std::optional<std::string> method;
+    HttpHeaders headers;
+    std::optional<Bytes> data;
 
-std::string argument_error(std::string_view key, std::string_view cause) {
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(kCommand) +
-           "`: " + std::string(cause);
-}
+    static constexpr auto fields() {
+        return std::tuple{field("url", &RequestKeys::url), field("method", &RequestKeys::method),
+                          defaulted("headers", &RequestKeys::headers),
+                          field("data", &RequestKeys::data)};
+    }
+};
 
 // The standard methods are sent in upper case whatever case the page used;
 // others exactly as given.
@@ -25,54 +31,49 @@ std::string normalised_method(std::string method) {
     return method;
 }
 
-std::expected<HttpHeaders, std::string> read_headers(const Json* value) {
-    HttpHeaders headers;
-    if (value == nullptr || value->is_null()) return headers;
-    auto invalid = [&] {
-        return std::unexpected(argument_error(
-            "headers",
-            "expected a list of [name, value] pairs of strings, found " + value->dump()));
+}  // namespace
+
+std::expected<HttpHeaders, std::string> ArgumentValue<HttpHeaders>::read(Json&& value,
+                                                                         const ArgumentSite& site) {
+    auto is_pair = [](const Json& pair) {
+        return pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string();
     };
-    if (!value->is_array()) return invalid();
-    for (const Json& pair : *value) {
-        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-            return invalid();
-        }
-        headers.push_back({pair[0].get<std::string>(), pair[1].get<std::string>()});
+    if (!value.is_array() || !std::ranges::all_of(value, is_pair)) {
+        return std::unexpected(
+            site.error("expected a list of [name, value] pairs of strings, found " + value.dump()));
+    }
+    HttpHeaders headers;
+    headers.reserve(value.size());
+    for (Json& pair : value) {
+        headers.push_back({std::move(pair[0].get_ref<std::string&>()),
+                           std::move(pair[1].get_ref<std::string&>())});
     }
     return headers;
 }
 
-}  // namespace
-
-std::expected<FetchArguments, std::string> read_fetch_arguments(const CallArguments& arguments) {
-    ArgumentReader top(arguments, kCommand);
-    auto config = top.optional<Json>("clientConfig");
-    if (!config) return std::unexpected(config.error());
-    // The nested form is read like the flat one, from its own object.
-    CallArguments nested = config->has_value() ? CallArguments(**config) : CallArguments(Json());
-    const CallArguments& source = config->has_value() ? nested : arguments;
-    if (config->has_value() && !(*config)->is_object()) {
-        return std::unexpected(
-            argument_error("clientConfig", "expected an object, found " + (*config)->dump()));
+std::expected<FetchArguments, std::string> FetchArguments::from_call(CallArguments&& arguments,
+                                                                     std::string_view command) {
+    const ArgumentSite nesting{command, "clientConfig"};
+    Json* top = std::get_if<Json>(&arguments);
+    if (top == nullptr) return std::unexpected(nesting.error(nesting.bytes_payload()));
+    // The keys are inside "clientConfig" when it is given, else at the top.
+    Json source = std::move(*top);
+    if (auto config = source.find("clientConfig");
+        source.is_object() && config != source.end() && !config->is_null()) {
+        if (!config->is_object()) {
+            return std::unexpected(nesting.error("expected an object, found " + config->dump()));
+        }
+        Json inner = std::move(*config);
+        source = std::move(inner);
     }
-    ArgumentReader reader(source, kCommand);
-
-    FetchArguments out;
-    auto url = reader.required<std::string>("url");
-    if (!url) return std::unexpected(url.error());
-    out.url = std::move(*url);
-    auto method = reader.optional<std::string>("method");
-    if (!method) return std::unexpected(method.error());
-    out.method = normalised_method(method->value_or("GET"));
-    const Json& object = std::get<Json>(source);
-    auto headers = read_headers(object.contains("headers") ? &object["headers"] : nullptr);
-    if (!headers) return std::unexpected(headers.error());
-    out.headers = std::move(*headers);
-    auto body = reader.optional<Bytes>("data");
-    if (!body) return std::unexpected(body.error());
-    out.body = std::move(*body);
-    return out;
+    auto keys = read_record<RequestKeys>(std::move(source), command);
+    if (!keys) return std::unexpected(keys.error());
+    return FetchArguments{
+        .method = normalised_method(keys->method.value_or("GET")),
+        .url = std::move(keys->url),
+        .headers = std::move(keys->headers),
+        .body = std::move(keys->data),
+    };
 }
 
 }  // namespace kt::shell

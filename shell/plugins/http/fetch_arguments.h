@@ -12,21 +12,28 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "shell/ipc/command_call.h"
+#include "shell/ipc/arguments.h"
 #include "shell/net/http_message.h"
 
 namespace kt::shell {
 
-struct FetchArguments {
-    std::string method;
-    std::string url;
-    HttpHeaders headers;
-    std::optional<std::vector<std::uint8_t>> body;
+template <>
+struct ArgumentValue<HttpHeaders> {
+    static std::expected<HttpHeaders, std::string> read(Json&& value, const ArgumentSite& site);
 };
 
-// The error is the shell's argument error for the command `fetch`.
-std::expected<FetchArguments, std::string> read_fetch_arguments(const CallArguments& arguments);
+struct FetchArguments {
+    std::string method = "GET";
+    std::string url;
+    HttpHeaders headers;
+    std::optional<Bytes> body;
+
+    // The errors are the shell's argument errors for the command.
+    static std::expected<FetchArguments, std::string> from_call(CallArguments&& arguments,
+                                                                std::string_view command);
+};
 
 }  // namespace kt::shell

@@ -3,19 +3,33 @@
 #include <optional>
 
 #include "shell/app/app_handle.h"
-#include "shell/ipc/arguments.h"
 #include "shell/plugins/process_shell/open_policy.h"
 #include "shell/plugins/process_shell/shell_page_script.h"
 
 namespace kt::shell {
 namespace {
 
+struct OpenArguments {
+    std::string path;
+    std::optional<std::string> with;
+    static constexpr auto fields() {
+        return std::tuple{field("path", &OpenArguments::path), field("with", &OpenArguments::with)};
+    }
+};
+
 class ShellPlugin final : public Plugin {
 public:
+    ShellPlugin() {
+        commands_.add<OpenArguments>("open", RunsOn::main_thread,
+                                     [this](CommandContext& call, OpenArguments args) {
+                                         return open(call, std::move(args));
+                                     });
+    }
+
     std::string_view name() const override { return "shell"; }
     std::string_view page_script() const override { return shell_page_script(); }
 
-    std::expected<void, std::string> initialize(AppHandle& app, const Json& settings) override {
+    std::expected<void, std::string> initialize(AppHandle&, const Json& settings) override {
         if (!settings.is_null() && !settings.is_object()) {
             return std::unexpected("the settings of the shell plugin must be an object, not " +
                                    settings.dump());
@@ -24,37 +38,30 @@ public:
         auto policy = OpenPolicy::from_setting(open_setting);
         if (!policy) return std::unexpected(policy.error());
         policy_.emplace(std::move(*policy));
-        app_ = &app;
         return {};
     }
 
-    bool handle(std::string_view command, CommandCall call) override {
-        if (app_ == nullptr || command != "open") return false;
-        call.reply_channel.settle_with(open(call.arguments));
-        return true;
-    }
+    const CommandRegistry& commands() const override { return commands_; }
 
 private:
-    std::expected<void, std::string> open(const CallArguments& arguments) {
-        ArgumentReader args(arguments, "open");
-        auto path = args.required<std::string>("path");
-        if (!path) return std::unexpected(path.error());
-        auto with = args.optional<std::string>("with");
-        if (!with) return std::unexpected(with.error());
-        if (*with) {
+    std::expected<void, std::string> open(CommandContext& call, OpenArguments args) const {
+        if (args.with) {
             return std::unexpected(std::string(
                 "opening with a chosen program (`with`) is not supported: leave it out to open "
                 "with the system's default program"));
         }
-        auto admitted = policy_->check(*path);
+        if (!policy_) return std::unexpected(std::string("the shell plugin is not initialised"));
+        auto admitted = policy_->check(args.path);
         if (!admitted) return admitted;
-        auto launched = app_->launcher().open(*path);
-        if (!launched) return std::unexpected("failed to open " + *path + ": " + launched.error());
+        auto launched = call.app.launcher().open(args.path);
+        if (!launched) {
+            return std::unexpected("failed to open " + args.path + ": " + launched.error());
+        }
         return {};
     }
 
-    AppHandle* app_ = nullptr;
     std::optional<OpenPolicy> policy_;
+    CommandRegistry commands_;
 };
 
 }  // namespace

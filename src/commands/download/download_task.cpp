@@ -34,15 +34,22 @@ std::expected<BodyBuffer, std::string> fetch_body(const std::string& url) {
     return body;
 }
 
-std::expected<void, std::string> run_download(const shell::CallArguments& arguments) {
-    shell::ArgumentReader reader(arguments, kCommandName);
-    auto url = reader.required<std::string>("url");
-    if (!url) return std::unexpected(std::move(url.error()));
-    auto path = reader.required<std::string>("path");
-    if (!path) return std::unexpected(std::move(path.error()));
-    auto body = fetch_body(*url);
+// Read in this order: `url`, then `path`.
+struct DownloadArguments {
+    std::string url;
+    std::string path;
+    static constexpr auto fields() {
+        return std::tuple{shell::field("url", &DownloadArguments::url),
+                          shell::field("path", &DownloadArguments::path)};
+    }
+};
+
+std::expected<void, std::string> run_download(shell::CallArguments arguments) {
+    auto args = shell::read_arguments<DownloadArguments>(std::move(arguments), kCommandName);
+    if (!args) return std::unexpected(std::move(args.error()));
+    auto body = fetch_body(args->url);
     if (!body) return std::unexpected(std::move(body.error()));
-    auto written = write_whole_file(*path, body->bytes());
+    auto written = write_whole_file(args->path, body->bytes());
     if (!written) return std::unexpected(write_error_text(written.error()));
     return {};
 }
@@ -53,7 +60,7 @@ void download_task(shell::CommandCall call) {
     shell::ReplyChannel reply = std::move(call.reply_channel);
     // Everything the steps held (texts, client, response, body, file) is
     // released when run_download returns.
-    std::expected<void, std::string> outcome = run_download(call.arguments);
+    std::expected<void, std::string> outcome = run_download(std::move(call.arguments));
     { shell::CommandCall rest = std::move(call); }
     reply.settle_with(outcome);
 }

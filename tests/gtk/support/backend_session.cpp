@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "shell/gtk/gtk_backend.h"
 #include "shell/ipc/bridge_script.h"
+#include "shell/platform/backend.h"
 #include "shell/support/fatal.h"
 
 namespace kt::test {
@@ -156,6 +156,12 @@ Watchdog::~Watchdog() {
     thread_.join();
 }
 
+std::shared_ptr<shell::PageConnection> blank_page() {
+    return std::make_shared<shell::PageSession>(
+        [](std::string_view) { return std::vector<std::string>{}; },
+        [](shell::PageMessage, std::shared_ptr<shell::ReplySink>) {});
+}
+
 std::shared_ptr<shell::WebViewWindow> open_bridge_window(shell::Backend& backend,
                                                          shell::WindowConfiguration config,
                                                          std::string url,
@@ -164,11 +170,11 @@ std::shared_ptr<shell::WebViewWindow> open_bridge_window(shell::Backend& backend
         .config = std::move(config),
         .page_url = std::move(url),
         .icon = std::nullopt,
-        .page_scripts =
+        .page = std::make_shared<shell::PageSession>(
             [](std::string_view key) {
                 return std::vector<std::string>{shell::bridge_script(key)};
             },
-        .on_message = std::move(handler),
+            std::move(handler)),
     });
     if (!created) shell::raise_fatal("cannot open the test window: " + created.error());
     return std::move(*created);
@@ -176,7 +182,7 @@ std::shared_ptr<shell::WebViewWindow> open_bridge_window(shell::Backend& backend
 
 BackendSession::BackendSession() {
     use_private_profile();
-    auto backend = shell::create_gtk_backend();
+    auto backend = shell::create_platform_backend();
     if (!backend) throw std::runtime_error(backend.error());
     backend_ = std::move(*backend);
 }

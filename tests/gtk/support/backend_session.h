@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "shell/config/window_configuration.h"
+#include "shell/ipc/page_session.h"
 #include "shell/platform/backend.h"
 
 namespace kt::test {
@@ -54,6 +55,9 @@ private:
     bool stopped_ = false;
     std::thread thread_;
 };
+
+// A page connection that gives documents no script and ignores messages.
+std::shared_ptr<shell::PageConnection> blank_page();
 
 // Opens a window on `url` whose pages get the bridge script and whose
 // messages go to `handler`; a window that cannot be opened is fatal.

@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "shell/app/app_handle.h"
 #include "shell/platform/backend.h"
+#include "tests/support/recording_reply.h"
 
 namespace kt::shell::testing {
 
@@ -49,23 +51,31 @@ private:
     std::deque<std::move_only_function<void()>> queue_;
 };
 
-// Records what reaches the page, and on which thread.
+// Records what reaches the page, and on which thread.  `is_success` tells
+// the success callback numbers of the test's calls from the error ones.
 class RecordingSink final : public ReplySink {
 public:
     struct Delivery {
-        CallbackIds callbacks;
+        CallbackIds callbacks;  // the number that was called, in its place
         bool success;
         std::string json;
         bool on_main_thread;
     };
-    explicit RecordingSink(const MainThreadExecutor& main) : main_(main) {}
-    void deliver(CallbackIds callbacks, bool success, std::string json) override {
-        deliveries.push_back({callbacks, success, std::move(json), main_.on_main_thread()});
+    RecordingSink(const MainThreadExecutor& main, std::function<bool(std::uint32_t)> is_success)
+        : main_(main), is_success_(std::move(is_success)) {}
+    void send(std::string reply_text) override {
+        test::ReplyText reply = test::parse_reply_text(reply_text);
+        const bool success = is_success_(reply.callback);
+        CallbackIds callbacks;
+        (success ? callbacks.success : callbacks.error) = reply.callback;
+        deliveries.push_back(
+            {callbacks, success, std::move(reply.payload), main_.on_main_thread()});
     }
     std::vector<Delivery> deliveries;
 
 private:
     const MainThreadExecutor& main_;
+    std::function<bool(std::uint32_t)> is_success_;
 };
 
 class FakeWindow final : public WebViewWindow {
@@ -147,6 +157,31 @@ public:
     std::vector<std::shared_ptr<FakeWindow>> windows;
     std::string window_error;
     int exit_code = 0;
+};
+
+// The running application as the bridge and the commands see it: the given
+// context and main thread, a run time of its own, fakes for the rest.
+class FakeAppHandle final : public AppHandle {
+public:
+    FakeAppHandle(const AppContext& context, MainThreadExecutor& main)
+        : context_(context), main_(main) {}
+
+    const AppContext& context() const override { return context_; }
+    AsyncRuntime& runtime() override { return runtime_; }
+    MainThreadExecutor& main_thread() override { return main_; }
+    Dialogs& dialogs() override { return dialogs_; }
+    Launcher& launcher() override { return launcher_; }
+    ResourceTable& resources() override { return resources_; }
+    std::vector<std::shared_ptr<WebViewWindow>> windows() const override { return {}; }
+
+private:
+    const AppContext& context_;
+    MainThreadExecutor& main_;
+    FakeDialogs dialogs_;
+    FakeLauncher launcher_;
+    ResourceTable resources_;
+    // Last, so that its tasks end before what they use is released.
+    AsyncRuntime runtime_{AsyncRuntime::Options{.core_threads = 2, .max_threads = 8}};
 };
 
 }  // namespace kt::shell::testing

@@ -1,4 +1,4 @@
-#include "shell/plugins/opener/url_scope.h"
+#include "shell/plugins/opener/opener_url_scope.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "shell/plugins/http/url_scope.h"
+#include "shell/plugins/http/http_url_scope.h"
 
 namespace kt::shell {
 

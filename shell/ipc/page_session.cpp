@@ -1,0 +1,38 @@
+#include "shell/ipc/page_session.h"
+
+#include "shell/config/url.h"
+#include "shell/ipc/page_key.h"
+
+namespace kt::shell {
+
+std::vector<std::string> PageSession::scripts_for_next_document() {
+    next_key_ = fresh_page_key();
+    return scripts_(next_key_);
+}
+
+void PageSession::document_committed(std::string url) {
+    current_key_ = next_key_;
+    committed_url_ = std::move(url);
+}
+
+std::string PageSession::sender_url(std::string reported_url) const {
+    if (reported_url.empty() || reported_url == committed_url_) return committed_url_;
+    auto reported = Url::parse(reported_url);
+    auto committed = Url::parse(committed_url_);
+    if (reported && committed && reported->same_origin(*committed)) return reported_url;
+    return committed_url_;
+}
+
+void PageSession::message_received(std::shared_ptr<WebViewWindow> window, std::string reported_url,
+                                   std::string text, std::shared_ptr<ReplySink> reply) {
+    on_message_(
+        PageMessage{
+            .window = std::move(window),
+            .page_url = sender_url(std::move(reported_url)),
+            .text = std::move(text),
+            .expected_key = current_key_,
+        },
+        std::move(reply));
+}
+
+}  // namespace kt::shell

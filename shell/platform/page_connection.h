@@ -1,0 +1,48 @@
+#pragma once
+
+// What a web view's back end tells the shell about the page it shows, and
+// how the shell's answers go back.  The back end carries texts only: the
+// shell's bridge (shell/ipc) makes, keeps and checks each document's key,
+// reads the messages and writes the replies.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/platform/web_view_window.h"
+
+namespace kt::shell {
+
+// The name under which the bridge script finds the web view's message
+// handler.
+inline constexpr std::string_view kPageMessageHandlerName = "kestrin";
+
+// Answers one posted message.  Main thread; at most once.  A sink released
+// without an answer leaves the page's post answered by the web view's own
+// default, which the bridge script ignores.
+class ReplySink {
+public:
+    virtual ~ReplySink() = default;
+    virtual void send(std::string reply_text) = 0;
+};
+
+// The shell's side of one web view.  Every call comes on the main thread.
+class PageConnection {
+public:
+    virtual ~PageConnection() = default;
+
+    // A new document is about to replace the one in the top frame: the
+    // scripts that it gets at document start (top frame only).
+    virtual std::vector<std::string> scripts_for_next_document() = 0;
+    // That document is now the one showing, at `url`.
+    virtual void document_committed(std::string url) = 0;
+    // A text that a script of the web view posted.  `reported_url` is the
+    // URL that the web view reports now (same-document navigations change
+    // it), or empty while a new document is on its way and the reported
+    // URL is not yet the sender's.
+    virtual void message_received(std::shared_ptr<WebViewWindow> window, std::string reported_url,
+                                  std::string text, std::shared_ptr<ReplySink> reply) = 0;
+};
+
+}  // namespace kt::shell
