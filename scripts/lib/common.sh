@@ -5,11 +5,14 @@ set -euo pipefail
 
 KESTRIN_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
-# What building the program needs.
+# What building the program needs (glib-networking: the GIO modules that
+# read the system's proxy settings, GNOME's and, through libproxy, the
+# environment's).
 KESTRIN_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config ca-certificates
     libgtk-3-dev libwebkit2gtk-4.1-dev
     nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libre2-dev
+    libglib2.0-dev glib-networking
 )
 # What running it without a display needs.
 KESTRIN_DISPLAY_PACKAGES=(xvfb xauth)

@@ -4,6 +4,7 @@
 
 #include "shell/app/core/core_plugins.h"
 #include "shell/app/webview_runtime.h"
+#include "shell/support/executable_folder.h"
 
 namespace kt::shell {
 

@@ -1,7 +1,7 @@
 #include "shell/app/webview_runtime.h"
 
-#include <cstdlib>
-#include <filesystem>
+#include "shell/support/environment.h"
+#include "shell/support/utf8_path.h"
 
 namespace kt::shell {
 
@@ -12,16 +12,9 @@ std::optional<std::string> apply_fixed_webview_runtime(
     if (fixed == nullptr) return std::nullopt;
     std::optional<std::string> folder = resource_folder();
     if (!folder) return std::nullopt;
-    std::string path = (std::filesystem::path(*folder) / fixed->path).string();
-    ::setenv(kFixedWebViewRuntimeVariable, path.c_str(), 1);
+    std::string path = utf8_of(path_from_utf8(*folder) / path_from_utf8(fixed->path));
+    set_environment_variable(kFixedWebViewRuntimeVariable, path);
     return path;
-}
-
-std::optional<std::string> executable_folder() {
-    std::error_code error;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::nullopt;
-    return exe.parent_path().string();
 }
 
 }  // namespace kt::shell

@@ -18,7 +18,4 @@ std::optional<std::string> apply_fixed_webview_runtime(
     const BundleSettings& bundle,
     const std::function<std::optional<std::string>()>& resource_folder);
 
-// The folder that holds the running executable.
-std::optional<std::string> executable_folder();
-
 }  // namespace kt::shell

@@ -4,7 +4,7 @@
 // stay in its own cache for 90 seconds of idleness.  Its defaults:
 //   - redirects (301, 302, 303, 307, 308) followed, at most 10 in a row;
 //   - no request, connect or read time-out;
-//   - the proxy from the environment (see proxy_settings.h);
+//   - the proxy that the system names for each request URL (see system_proxy.h);
 //   - the header "Accept: */*" unless the request has its own Accept;
 //   - no compression asked for and none undone: bodies arrive as sent;
 //   - HTTPS verified against the built-in public roots only;

@@ -3,8 +3,9 @@
 // The proxy for a request, from the environment variables that name one:
 // HTTP_PROXY or HTTPS_PROXY for the URL's scheme, else ALL_PROXY, each in
 // lower or upper case (the lower-case name wins when both are set), and
-// NO_PROXY for the hosts that are reached directly.  This platform has no
-// other system-wide proxy settings.
+// NO_PROXY for the hosts that are reached directly.  Windows reads these
+// before the user's Internet Settings (windows/system_proxy.cpp); on Linux
+// GIO's proxy resolver reads the environment itself (system_proxy.h).
 
 #include <functional>
 #include <optional>

@@ -1,16 +1,20 @@
 #include "shell/net/transfer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
-#include "shell/net/proxy_settings.h"
+#include "shell/net/system_proxy.h"
 
 namespace kt::shell::detail {
 namespace {
 
 // libcurl has no setting without a connect time-out (zero means its
-// default of 300 seconds), so a century stands for none.
-constexpr long kNoConnectTimeoutMs =
-    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::years(100)).count();
+// default of 300 seconds), so a century stands for none; where a long has
+// 32 bits (Windows), the longest it holds, about 24 days.
+constexpr long kNoConnectTimeoutMs = static_cast<long>(std::min<long long>(
+    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::years(100)).count(),
+    std::numeric_limits<long>::max()));
 constexpr long kIdleConnectionSeconds = 90;
 // Bytes received per read from the connection; large reads keep the cost
 // per byte of a big body low.
@@ -47,10 +51,14 @@ Transfer::~Transfer() {
 
 std::expected<std::unique_ptr<Transfer>, HttpError> Transfer::start(
     std::shared_ptr<ClientState> client, const HttpRequest& request, const Url& url) {
+    // The system's proxy for this URL; when the system cannot say, the
+    // request is not sent at all rather than sent past its proxy.
+    auto proxy = system_proxy_for(url.str());
+    if (!proxy) return std::unexpected(HttpError{HttpErrorKind::request, url.str()});
     std::unique_ptr<Transfer> transfer(new Transfer(std::move(client), url.str()));
     HttpError refused{HttpErrorKind::builder, url.str()};
     transfer->easy_.reset(curl_easy_init());
-    if (!transfer->easy_ || !transfer->configure(request)) return std::unexpected(refused);
+    if (!transfer->easy_ || !transfer->configure(request, *proxy)) return std::unexpected(refused);
     if (curl_multi_add_handle(transfer->client_->multi.get(), transfer->easy_.get()) != CURLM_OK) {
         return std::unexpected(refused);
     }
@@ -58,7 +66,7 @@ std::expected<std::unique_ptr<Transfer>, HttpError> Transfer::start(
     return transfer;
 }
 
-bool Transfer::configure(const HttpRequest& request) {
+bool Transfer::configure(const HttpRequest& request, const ProxyChoice& proxy) {
     CURL* e = easy_.get();
     bool ok = true;
     auto set = [&](CURLoption option, auto value) {
@@ -95,10 +103,9 @@ bool Transfer::configure(const HttpRequest& request) {
     set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
     set(CURLOPT_PROXY_CAINFO_BLOB, &roots);
 
-    // The proxy is always given explicitly (the empty text: none), so
-    // libcurl's own reading of the environment never applies.
-    auto scheme_end = url_.find(':');
-    ProxyChoice proxy = choose_proxy(std::string_view(url_).substr(0, scheme_end));
+    // The proxy is always given explicitly (the empty text: none), and so
+    // are the hosts reached directly, so libcurl's own reading of the
+    // environment never applies.
     set(CURLOPT_PROXY, proxy.proxy.c_str());
     set(CURLOPT_NOPROXY, proxy.no_proxy.c_str());
 

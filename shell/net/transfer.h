@@ -19,14 +19,17 @@
 #include "shell/net/http_body_sink.h"
 #include "shell/net/http_error.h"
 #include "shell/net/http_message.h"
+#include "shell/net/proxy_settings.h"
 
 namespace kt::shell::detail {
 
 class Transfer {
 public:
-    // Sets up `request` (already validated) for `url` and adds it to the
-    // client; nothing is sent before wait_head().  Fails with the builder
-    // error when libcurl refuses a setting.
+    // Sets up `request` (already validated) for `url`, through the system's
+    // proxy for it, and adds it to the client; nothing is sent before
+    // wait_head().  Fails with the request error when the system cannot
+    // name the proxy, and with the builder error when libcurl refuses a
+    // setting.
     static std::expected<std::unique_ptr<Transfer>, HttpError> start(
         std::shared_ptr<ClientState> client, const HttpRequest& request, const Url& url);
 
@@ -49,7 +52,7 @@ private:
     enum class Drive : std::uint8_t { reached, canceled, failed };
 
     Transfer(std::shared_ptr<ClientState> client, std::string url);
-    bool configure(const HttpRequest& request);
+    bool configure(const HttpRequest& request, const ProxyChoice& proxy);
     template <class Reached>
     Drive drive(Reached reached);
     void collect_finished();

@@ -8,12 +8,12 @@
 // Linked as an object library into every executable, so that the
 // replacements are always the ones the linker picks.
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <new>
 
+#include "shell/support/aligned_memory.h"
 #include "shell/support/allocation_failure.h"
+#include "shell/support/standard_error.h"
 
 namespace kt::shell {
 
@@ -33,7 +33,7 @@ namespace kt::shell {
     for (const char* s = kHead; *s != '\0'; ++s) line[n++] = *s;
     while (p != end) line[n++] = *p++;
     for (const char* s = kTail; *s != '\0'; ++s) line[n++] = *s;
-    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line, n);
+    kt::shell::write_standard_error({line, n});
     std::abort();
 }
 
@@ -50,10 +50,8 @@ void* allocate(std::size_t size) noexcept {
 void* allocate_aligned(std::size_t size, std::align_val_t alignment) noexcept {
     std::size_t align = static_cast<std::size_t>(alignment);
     if (align < sizeof(void*)) align = sizeof(void*);
-    void* p = nullptr;
-    if (posix_memalign(&p, align, size == 0 ? 1 : size) != 0) {
-        kt::shell::allocation_failure_stop(size);
-    }
+    void* p = kt::shell::allocate_aligned(size == 0 ? 1 : size, align);
+    if (p == nullptr) kt::shell::allocation_failure_stop(size);
     return p;
 }
 
@@ -103,20 +101,20 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
+    kt::shell::release_aligned(p);
 }
 void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
+    kt::shell::release_aligned(p);
 }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    kt::shell::release_aligned(p);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    kt::shell::release_aligned(p);
 }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
+    kt::shell::release_aligned(p);
 }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
+    kt::shell::release_aligned(p);
 }

@@ -1,17 +1,10 @@
 #include "shell/support/fatal.h"
 
-#include <pthread.h>
-#include <unistd.h>
-
-#include <cstdio>
-
-#include "shell/support/file_descriptor_io.h"
+#include "shell/support/standard_error.h"
+#include "shell/support/system_thread_name.h"
 
 namespace kt::shell {
 namespace {
-
-// Linux keeps 15 bytes and the terminating NUL.
-constexpr std::size_t kSystemThreadNameBytes = 15;
 
 thread_local std::string t_thread_name;
 
@@ -32,7 +25,7 @@ std::string fatal_report(std::string_view thread_name, std::string_view message,
 
 void raise_fatal(std::string message, std::source_location where) {
     // A report that cannot be written has nowhere else to go.
-    (void)write_fully(STDERR_FILENO, fatal_report(current_thread_name(), message, where) + "\n");
+    write_standard_error(fatal_report(current_thread_name(), message, where) + "\n");
     throw FatalError(std::move(message));
 }
 
@@ -44,10 +37,7 @@ void raise_fatal(std::string_view what, std::string_view detail, std::source_loc
 }
 
 void set_current_thread_name(std::string name, bool system_name) {
-    if (system_name) {
-        std::string truncated = name.substr(0, kSystemThreadNameBytes);
-        pthread_setname_np(pthread_self(), truncated.c_str());
-    }
+    if (system_name) set_system_thread_name(name);
     t_thread_name = std::move(name);
 }
 

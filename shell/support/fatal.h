@@ -45,7 +45,7 @@ private:
 std::string fatal_report(std::string_view thread_name, std::string_view message,
                          const std::source_location& where);
 
-// Names the calling thread.  The system keeps at most 15 bytes of a thread's
+// Names the calling thread.  Linux keeps at most 15 bytes of a thread's
 // name; the whole name is kept for the fatal-error report.  With
 // `system_name` false the name is only kept for the report (naming the
 // main thread on Linux would rename the whole process).

@@ -1,7 +1,5 @@
 #include "src/host/startup.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -12,8 +10,8 @@
 #include "shell/plugins/opener/opener_plugin.h"
 #include "shell/plugins/process_shell/shell_plugin.h"
 #include "shell/support/fatal.h"
-#include "shell/support/file_descriptor_io.h"
 #include "shell/support/os_error.h"
+#include "shell/support/standard_error.h"
 #include "src/config/app_context.h"
 #include "src/host/command_table.h"
 
@@ -36,8 +34,8 @@ shell::AppContext build_context(StartupSeams& seams) {
         shell::raise_fatal(kThreadCreationFailedText,
                            shell::os_error_text(context.error().system_error));
     }
-    (void)shell::write_fully(STDERR_FILENO, kContextFailedLine);
-    (void)shell::write_fully(STDERR_FILENO, "\n");
+    shell::write_standard_error(kContextFailedLine);
+    shell::write_standard_error("\n");
     std::_Exit(shell::kFatalExitCode);
 }
 

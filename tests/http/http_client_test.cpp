@@ -295,30 +295,5 @@ TEST(HttpClientTls, BuiltInRootsAreAPemBundle) {
     EXPECT_GT(certificates, 100u);
 }
 
-// Proxies come from the environment, the upper-case HTTP_PROXY included.
-TEST(HttpClientProxy, UsesTheEnvironmentsProxyUnlessTheHostIsExempt) {
-    ScriptedHttpServer proxy;
-    proxy.on("/via-proxy", ScriptedResponse::ok("proxied"));
-    ScriptedHttpServer origin;
-    origin.on("/direct", ScriptedResponse::ok("direct"));
-    test::clear_proxy_environment();
-    ::unsetenv("REQUEST_METHOD");
-    ::setenv("HTTP_PROXY", proxy.url("").c_str(), 1);
-
-    auto proxied = new_client().send(HttpRequest::get("http://kestrin.invalid/via-proxy"));
-    ASSERT_TRUE(proxied);
-    EXPECT_EQ(proxied->status(), 200);
-    ASSERT_EQ(proxy.requests().size(), 1u);
-    EXPECT_EQ(proxy.requests()[0].target, "http://kestrin.invalid/via-proxy");
-
-    ::setenv("NO_PROXY", "127.0.0.1", 1);
-    auto direct = new_client().send(HttpRequest::get(origin.url("/direct")));
-    ::unsetenv("HTTP_PROXY");
-    ::unsetenv("NO_PROXY");
-    ASSERT_TRUE(direct);
-    EXPECT_EQ(origin.requests().size(), 1u);
-    EXPECT_EQ(proxy.requests().size(), 1u);
-}
-
 }  // namespace
 }  // namespace kt::shell

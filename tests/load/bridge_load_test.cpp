@@ -13,6 +13,7 @@
 #include <random>
 
 #include "shell/app/app_builder.h"
+#include "shell/net/system_proxy.h"
 #include "shell/plugins/fs/fs_plugin.h"
 #include "shell/runtime/async_runtime.h"
 #include "src/config/app_context.h"
@@ -73,6 +74,9 @@ protected:
         // Some sanitizer run times start a thread of their own along with
         // the first thread that the process creates: let that happen first.
         std::thread([] {}).join();
+        // GIO's proxy resolver starts its threads and opens its connections
+        // at the first lookup and keeps them for the process's life.
+        (void)shell::system_proxy_for("http://127.0.0.1/");
         baseline_fds_ = open_descriptors();
         baseline_threads_ = threads();
         baseline_runtime_threads_ = shell::AsyncRuntime::shared().thread_count();

@@ -12,25 +12,32 @@ namespace {
 
 constexpr std::string_view kIdentifier = "com.kestrin.lumo";
 
-PathVariables variables_for(std::map<std::string, std::string, std::less<>> environment,
-                            std::string user_dirs = "") {
-    FolderSources sources;
-    sources.environment = [environment](std::string_view name) -> std::optional<std::string> {
-        auto found = environment.find(name);
-        if (found == environment.end()) return std::nullopt;
-        return found->second;
-    };
-    sources.read_text_file = [user_dirs](const std::string& path) -> std::optional<std::string> {
-        if (path != "/home/kim/.config/user-dirs.dirs" || user_dirs.empty()) return std::nullopt;
-        return user_dirs;
-    };
-    sources.account_home = "/home/account";
-    sources.executable_dir = "/opt/kestrin";
-    return PathVariables::resolve(sources, kIdentifier);
+// The folders of a user "kim" as Linux names them by default.
+UserFolders kims_folders(std::string home = "/home/kim") {
+    UserFolders f;
+    f.home = home;
+    f.config = home + "/.config";
+    f.data = home + "/.local/share";
+    f.local_data = f.data;
+    f.cache = home + "/.cache";
+    f.state = home + "/.local/state";
+    f.executables = home + "/.local/bin";
+    f.fonts = home + "/.local/share/fonts";
+    f.temp = "/tmp";
+    f.program = "/opt/kestrin";
+    f.desktop = home + "/Desktop";
+    f.documents = home + "/Documents";
+    f.downloads = home + "/Downloads";
+    f.music = home + "/Music";
+    f.pictures = home + "/Pictures";
+    f.public_share = home + "/Public";
+    f.templates = home + "/Templates";
+    f.videos = home + "/Videos";
+    return f;
 }
 
 const PathVariables& kim() {
-    static const PathVariables variables = variables_for({{"HOME", "/home/kim"}});
+    static const PathVariables variables = PathVariables::resolve(kims_folders(), kIdentifier);
     return variables;
 }
 
@@ -44,32 +51,36 @@ FsScope scope_of(std::vector<Json> allow, std::vector<Json> deny = {},
     return scope ? std::move(*scope) : FsScope();
 }
 
-TEST(PathVariables, FollowTheXdgRulesAndTheApplicationsIdentifier) {
-    const PathVariables variables = variables_for({{"HOME", "/home/kim"},
-                                                   {"XDG_DATA_HOME", "/data"},
-                                                   {"XDG_CACHE_HOME", "relative/cache"},
-                                                   {"XDG_VIDEOS_DIR", "/media/films"}},
-                                                  "# written by xdg-user-dirs-update\n"
-                                                  "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n"
-                                                  "XDG_MUSIC_DIR=\"/media/music\"\n"
-                                                  "XDG_DESKTOP_DIR=\"$HOME\"\n"
-                                                  "XDG_VIDEOS_DIR=\"$HOME/Ignored\"\n");
+TEST(PathVariables, StandForThePlatformsFoldersAndTheApplicationsOwn) {
+    UserFolders folders = kims_folders();
+    folders.data = "/data";
+    folders.local_data = "/local";
+    folders.downloads = "/home/kim/Fetched";
+    folders.music = "/media/music";
+    folders.desktop = "/home/kim";
+    folders.state = "/";  // the application's folder below the root has one "/"
+    const PathVariables variables = PathVariables::resolve(folders, kIdentifier);
     const std::map<std::string, std::optional<std::string>> expected{
         {"$HOME", "/home/kim"},
         {"$CONFIG", "/home/kim/.config"},
         {"$APPCONFIG", "/home/kim/.config/com.kestrin.lumo"},
         {"$DATA", "/data"},
         {"$APPDATA", "/data/com.kestrin.lumo"},
-        {"$APPLOCALDATA", "/data/com.kestrin.lumo"},
-        {"$CACHE", "/home/kim/.cache"},  // a relative XDG value does not count
+        {"$LOCALDATA", "/local"},
+        {"$APPLOCALDATA", "/local/com.kestrin.lumo"},
+        {"$CACHE", "/home/kim/.cache"},
         {"$APPCACHE", "/home/kim/.cache/com.kestrin.lumo"},
-        {"$APPLOG", "/home/kim/.local/state/com.kestrin.lumo"},
+        {"$LOG", "/"},
+        {"$APPLOG", "/com.kestrin.lumo"},
         {"$DOWNLOAD", "/home/kim/Fetched"},
         {"$AUDIO", "/media/music"},
         {"$DESKTOP", "/home/kim"},
-        {"$VIDEO", "/media/films"},  // the environment before the file
+        {"$VIDEO", "/home/kim/Videos"},
         {"$DOCUMENT", "/home/kim/Documents"},
-        {"$FONT", "/data/fonts"},
+        {"$PICTURE", "/home/kim/Pictures"},
+        {"$PUBLIC", "/home/kim/Public"},
+        {"$TEMPLATE", "/home/kim/Templates"},
+        {"$FONT", "/home/kim/.local/share/fonts"},
         {"$EXE", "/home/kim/.local/bin"},
         {"$RESOURCE", "/opt/kestrin"},
         {"$TEMP", "/tmp"},
@@ -83,8 +94,11 @@ TEST(PathVariables, FollowTheXdgRulesAndTheApplicationsIdentifier) {
     EXPECT_FALSE(variables.folder("$HOMES"));
     EXPECT_FALSE(variables.folder("HOME"));
 
-    auto without_home = variables_for({}).folder("$HOME");
-    EXPECT_EQ(*without_home, "/home/account");
+    // Without a folder of its own the application has none either.
+    folders.cache.reset();
+    auto without_cache = PathVariables::resolve(folders, kIdentifier).folder("$APPCACHE");
+    ASSERT_TRUE(without_cache);
+    EXPECT_EQ(*without_cache, std::nullopt);
 }
 
 TEST(FsScope, LeadingDotNamesFollowTheSetting) {
@@ -131,7 +145,8 @@ TEST(FsScope, VariablesStandForTheirFoldersAndDenyEntriesWin) {
     }
 
     // A folder's own glob characters match only themselves.
-    const FsScope odd = scope_of({"$HOME/*"}, {}, false, variables_for({{"HOME", "/home/[k]*"}}));
+    const FsScope odd = scope_of({"$HOME/*"}, {}, false,
+                                 PathVariables::resolve(kims_folders("/home/[k]*"), kIdentifier));
     EXPECT_TRUE(odd.check("/home/[k]*/notes"));
     EXPECT_FALSE(odd.check("/home/k/notes"));
     EXPECT_FALSE(odd.check("/home/[k]ate/notes"));

@@ -1,16 +1,12 @@
 #include "shell/plugins/fs/file_operations.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <system_error>
 #include <vector>
 
 #include "shell/plugins/fs/file_io.h"
+#include "shell/support/system_file.h"
 
 namespace kt::shell {
 namespace {
@@ -18,14 +14,14 @@ namespace {
 namespace stdfs = std::filesystem;
 
 std::string with_path(std::string_view what, const stdfs::path& path, const std::error_code& ec) {
-    return std::string(what) + " `" + path.string() + "`: " + ec.message();
+    return std::string(what) + " `" + path_text(path) + "`: " + ec.message();
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read_whole(const stdfs::path& path) {
-    auto fd = open_path(path, O_RDONLY);
-    if (!fd) return std::unexpected(fd.error());
-    auto data = read_to_end(fd->get());
-    if (!data) return std::unexpected("failed to read `" + path.string() + "`: " + data.error());
+    auto file = open_path(path, {.read = true});
+    if (!file) return std::unexpected(file.error());
+    auto data = read_to_end(*file);
+    if (!data) return std::unexpected("failed to read `" + path_text(path) + "`: " + data.error());
     return data;
 }
 
@@ -45,25 +41,27 @@ FsResult read_file_text(const stdfs::path& path) {
 
 FsResult write_file_bytes(const stdfs::path& path, std::span<const std::uint8_t> data,
                           const WriteOptions& options) {
-    int flags = O_WRONLY | (options.append ? O_APPEND : O_TRUNC);
-    if (options.create || options.create_new) flags |= O_CREAT;
-    if (options.create_new) flags |= O_EXCL;
-    auto fd = open_path(path, flags, options.mode.value_or(0666));
-    if (!fd) return std::unexpected(fd.error());
-    auto written = write_all(fd->get(), data);
+    auto file = open_path(path, {.write = true,
+                                 .append = options.append,
+                                 .truncate = !options.append,
+                                 .create = options.create,
+                                 .create_new = options.create_new,
+                                 .permissions = options.mode.value_or(0666)});
+    if (!file) return std::unexpected(file.error());
+    auto written = write_all(*file, data);
     if (!written) {
-        return std::unexpected("failed to write `" + path.string() + "`: " + written.error());
+        return std::unexpected("failed to write `" + path_text(path) + "`: " + written.error());
     }
     return nullptr;
 }
 
 FsResult truncate_file(const stdfs::path& path, std::uint64_t length) {
-    if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-        return std::unexpected("failed to truncate `" + path.string() +
+    if (length > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return std::unexpected("failed to truncate `" + path_text(path) +
                                "`: the length is too large");
     }
-    if (::truncate(path.c_str(), static_cast<off_t>(length)) != 0) {
-        return std::unexpected(file_error("failed to truncate", path, errno));
+    if (auto cut = truncate_path(path, length); !cut) {
+        return std::unexpected(file_error("failed to truncate", path, cut.error()));
     }
     return nullptr;
 }
@@ -77,11 +75,12 @@ FsResult path_exists(const stdfs::path& path) {
     return found;
 }
 
-FsResult make_directory(const stdfs::path& path, bool recursive, std::optional<mode_t> mode) {
-    const mode_t permissions = mode.value_or(0777);
+FsResult make_directory(const stdfs::path& path, bool recursive,
+                        std::optional<std::uint32_t> mode) {
+    const std::uint32_t permissions = mode.value_or(0777);
     if (!recursive) {
-        if (::mkdir(path.c_str(), permissions) != 0) {
-            return std::unexpected(file_error("failed to create the folder", path, errno));
+        if (auto made = make_folder(path, permissions); !made) {
+            return std::unexpected(file_error("failed to create the folder", path, made.error()));
         }
         return nullptr;
     }
@@ -93,12 +92,14 @@ FsResult make_directory(const stdfs::path& path, bool recursive, std::optional<m
         if (at == at.parent_path()) break;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), permissions) != 0 && errno != EEXIST) {
-            return std::unexpected(file_error("failed to create the folder", *it, errno));
+        auto made = make_folder(*it, permissions);
+        if (!made && made.error() != kFileAlreadyExistsError) {
+            return std::unexpected(file_error("failed to create the folder", *it, made.error()));
         }
     }
     if (!stdfs::is_directory(path, ec)) {
-        return std::unexpected(file_error("failed to create the folder", path, EEXIST));
+        return std::unexpected(
+            file_error("failed to create the folder", path, kFileAlreadyExistsError));
     }
     return nullptr;
 }
@@ -106,7 +107,7 @@ FsResult make_directory(const stdfs::path& path, bool recursive, std::optional<m
 FsResult remove_path(const stdfs::path& path, bool recursive) {
     std::error_code ec;
     if (!stdfs::exists(stdfs::symlink_status(path, ec))) {
-        return std::unexpected(file_error("failed to remove", path, ENOENT));
+        return std::unexpected(file_error("failed to remove", path, kFileNotFoundError));
     }
     if (recursive) {
         stdfs::remove_all(path, ec);
@@ -121,7 +122,7 @@ FsResult rename_path(const stdfs::path& from, const stdfs::path& to) {
     std::error_code ec;
     stdfs::rename(from, to, ec);
     if (ec) {
-        return std::unexpected("failed to rename `" + from.string() + "` to `" + to.string() +
+        return std::unexpected("failed to rename `" + path_text(from) + "` to `" + path_text(to) +
                                "`: " + ec.message());
     }
     return nullptr;
@@ -131,7 +132,7 @@ FsResult copy_file_to(const stdfs::path& from, const stdfs::path& to) {
     std::error_code ec;
     stdfs::copy_file(from, to, stdfs::copy_options::overwrite_existing, ec);
     if (ec) {
-        return std::unexpected("failed to copy `" + from.string() + "` to `" + to.string() +
+        return std::unexpected("failed to copy `" + path_text(from) + "` to `" + path_text(to) +
                                "`: " + ec.message());
     }
     return nullptr;
@@ -149,7 +150,7 @@ FsResult list_directory(const stdfs::path& path) {
         // The kind of what a link points to; false for a dangling one.
         const bool is_directory = entry.is_directory(kind_error);
         const bool is_file = entry.is_regular_file(kind_error);
-        entries.push_back(Json{{"name", entry.path().filename().string()},
+        entries.push_back(Json{{"name", path_text(entry.path().filename())},
                                {"isDirectory", is_directory},
                                {"isFile", is_file},
                                {"isSymlink", is_symlink}});

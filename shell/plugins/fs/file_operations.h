@@ -4,8 +4,6 @@
 // on a worker, on a path that the scope has already admitted, and answers
 // with the command's JSON reply or an error text.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -20,10 +18,10 @@ namespace kt::shell {
 using FsResult = std::expected<Json, std::string>;
 
 struct WriteOptions {
-    bool append = false;         // add to the end instead of replacing the content
-    bool create = true;          // create the file when it is missing
-    bool create_new = false;     // fail when the file exists
-    std::optional<mode_t> mode;  // permissions of a created file (before the umask)
+    bool append = false;                // add to the end instead of replacing the content
+    bool create = true;                 // create the file when it is missing
+    bool create_new = false;            // fail when the file exists
+    std::optional<std::uint32_t> mode;  // permissions of a created file (before the umask)
 };
 
 FsResult read_file_bytes(const std::filesystem::path& path);
@@ -35,7 +33,7 @@ FsResult path_exists(const std::filesystem::path& path);
 // With `recursive`, missing parents are made too and an existing folder is
 // no error.
 FsResult make_directory(const std::filesystem::path& path, bool recursive,
-                        std::optional<mode_t> mode);
+                        std::optional<std::uint32_t> mode);
 // Without `recursive`, a folder must be empty.
 FsResult remove_path(const std::filesystem::path& path, bool recursive);
 FsResult rename_path(const std::filesystem::path& from, const std::filesystem::path& to);

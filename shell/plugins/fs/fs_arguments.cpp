@@ -10,7 +10,7 @@ std::expected<FileMode, std::string> ArgumentValue<FileMode>::read(Json&& value,
         return std::unexpected(
             site.error("expected permission bits from 0 to 0o777, found " + std::to_string(*bits)));
     }
-    return FileMode{static_cast<mode_t>(*bits)};
+    return FileMode{static_cast<std::uint32_t>(*bits)};
 }
 
 std::expected<FileLength, std::string> ArgumentValue<FileLength>::read(Json&& value,

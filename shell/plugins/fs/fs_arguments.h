@@ -4,8 +4,6 @@
 // "options" objects, bounded integers, and the data that a write carries in
 // its "data" key or in the call's byte payload.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -22,7 +20,7 @@ namespace kt::shell {
 
 // Permission bits of a created file or folder: 0 to 0o777.
 struct FileMode {
-    mode_t bits = 0;
+    std::uint32_t bits = 0;
 };
 template <>
 struct ArgumentValue<FileMode> {

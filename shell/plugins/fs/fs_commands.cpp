@@ -1,7 +1,5 @@
 #include "shell/plugins/fs/fs_commands.h"
 
-#include <fcntl.h>
-
 #include "shell/app/app_handle.h"
 #include "shell/plugins/fs/file_io.h"
 #include "shell/plugins/fs/file_operations.h"
@@ -32,7 +30,7 @@ struct WriteFileOptions {
     }
     WriteOptions as_write_options() const {
         return {append, create, create_new,
-                mode ? std::optional<mode_t>(mode->bits) : std::optional<mode_t>()};
+                mode ? std::optional<std::uint32_t>(mode->bits) : std::optional<std::uint32_t>()};
     }
 };
 
@@ -171,9 +169,9 @@ void declare_fs_commands(CommandRegistry& commands, const FsScope& scope) {
         [&scope](CommandContext& call, PathArguments args) -> FsResult {
             auto path = scope.check(args.path);
             if (!path) return std::unexpected(path.error());
-            auto fd = open_path(*path, O_RDONLY);
-            if (!fd) return std::unexpected(fd.error());
-            return call.app.resources().add(std::make_shared<LineReader>(std::move(*fd)));
+            auto file = open_path(*path, {.read = true});
+            if (!file) return std::unexpected(file.error());
+            return call.app.resources().add(std::make_shared<LineReader>(std::move(*file)));
         });
 
     commands.add<RidArguments>(
@@ -194,10 +192,14 @@ void declare_fs_commands(CommandRegistry& commands, const FsScope& scope) {
         "create", kWorker, [&scope](CommandContext& call, CreateArguments args) -> FsResult {
             auto path = scope.check(args.path);
             if (!path) return std::unexpected(path.error());
-            mode_t mode = args.options.mode ? args.options.mode->bits : 0666;
-            auto fd = open_path(*path, O_RDWR | O_CREAT | O_TRUNC, mode);
-            if (!fd) return std::unexpected(fd.error());
-            return call.app.resources().add(std::make_shared<OpenFile>(std::move(*fd)));
+            std::uint32_t mode = args.options.mode ? args.options.mode->bits : 0666;
+            auto file = open_path(*path, {.read = true,
+                                          .write = true,
+                                          .truncate = true,
+                                          .create = true,
+                                          .permissions = mode});
+            if (!file) return std::unexpected(file.error());
+            return call.app.resources().add(std::make_shared<OpenFile>(std::move(*file)));
         });
 
     commands.add<WriteToHandleArguments>(
@@ -230,7 +232,7 @@ void declare_fs_commands(CommandRegistry& commands, const FsScope& scope) {
                                  [&scope](CommandContext&, MkdirArguments args) -> FsResult {
                                      auto path = scope.check(args.path);
                                      if (!path) return std::unexpected(path.error());
-                                     std::optional<mode_t> mode;
+                                     std::optional<std::uint32_t> mode;
                                      if (args.options.mode) mode = args.options.mode->bits;
                                      return make_directory(*path, args.options.recursive, mode);
                                  });

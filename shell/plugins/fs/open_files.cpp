@@ -1,69 +1,62 @@
 #include "shell/plugins/fs/open_files.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <limits>
-#include <system_error>
 
 #include "shell/plugins/fs/file_io.h"
+#include "shell/support/os_error.h"
 
 namespace kt::shell {
 namespace {
 
 const std::string kClosed = "the file handle has been closed";
 
-std::string describe(int error) {
-    return std::generic_category().message(error);
-}
-
 }  // namespace
 
 void OpenFile::close() {
     std::lock_guard lock(mutex_);
-    fd_.reset();
+    file_.reset();
 }
 
 bool OpenFile::is_open() const {
     std::lock_guard lock(mutex_);
-    return static_cast<bool>(fd_);
+    return static_cast<bool>(file_);
 }
 
 std::expected<std::size_t, std::string> OpenFile::write(std::span<const std::uint8_t> data) {
     std::lock_guard lock(mutex_);
-    if (!fd_) return std::unexpected(kClosed);
-    auto written = write_all(fd_.get(), data);
+    if (!file_) return std::unexpected(kClosed);
+    auto written = write_all(file_, data);
     if (!written) return std::unexpected("failed to write to the file: " + written.error());
     return data.size();
 }
 
 std::expected<void, std::string> OpenFile::truncate(std::uint64_t length) {
     std::lock_guard lock(mutex_);
-    if (!fd_) return std::unexpected(kClosed);
-    if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    if (!file_) return std::unexpected(kClosed);
+    if (length > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         return std::unexpected(std::string("failed to truncate the file: the length is too large"));
     }
-    if (::ftruncate(fd_.get(), static_cast<off_t>(length)) != 0) {
-        return std::unexpected("failed to truncate the file: " + describe(errno));
+    if (auto cut = file_.truncate(length); !cut) {
+        return std::unexpected("failed to truncate the file: " + os_error_description(cut.error()));
     }
     return {};
 }
 
 void LineReader::close() {
     std::lock_guard lock(mutex_);
-    fd_.reset();
+    file_.reset();
     buffer_.clear();
     buffer_.shrink_to_fit();
 }
 
 bool LineReader::is_open() const {
     std::lock_guard lock(mutex_);
-    return static_cast<bool>(fd_);
+    return static_cast<bool>(file_);
 }
 
 std::expected<std::optional<std::string>, std::string> LineReader::next_line() {
     std::lock_guard lock(mutex_);
-    if (!fd_) return std::unexpected(kClosed);
+    if (!file_) return std::unexpected(kClosed);
     constexpr std::size_t kChunk = 64 * 1024;
     std::size_t searched = 0;
     while (true) {
@@ -83,14 +76,15 @@ std::expected<std::optional<std::string>, std::string> LineReader::next_line() {
         }
         searched = buffer_.size();
         buffer_.resize(searched + kChunk);
-        ssize_t got = ::read(fd_.get(), buffer_.data() + searched, kChunk);
-        if (got < 0) {
+        auto got = file_.read_some(
+            std::span(reinterpret_cast<std::uint8_t*>(buffer_.data()) + searched, kChunk));
+        if (!got) {
             buffer_.resize(searched);
-            if (errno == EINTR) continue;
-            return std::unexpected("failed to read the next line: " + describe(errno));
+            return std::unexpected("failed to read the next line: " +
+                                   os_error_description(got.error()));
         }
-        buffer_.resize(searched + static_cast<std::size_t>(got));
-        if (got == 0) end_of_file_ = true;
+        buffer_.resize(searched + *got);
+        if (*got == 0) end_of_file_ = true;
     }
 }
 

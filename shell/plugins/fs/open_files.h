@@ -1,7 +1,7 @@
 #pragma once
 
 // Files that stay open between commands, kept in the resource table under
-// the ids that the page holds.  Each owns its descriptor; closing the
+// the ids that the page holds.  Each owns its open file; closing the
 // resource closes it at once, and a command that still holds the object
 // afterwards finds it closed.  A command works on one under its lock, so
 // two calls on the same id never interleave.
@@ -14,14 +14,14 @@
 #include <string>
 
 #include "shell/app/resource_table.h"
-#include "shell/support/unique_fd.h"
+#include "shell/support/system_file.h"
 
 namespace kt::shell {
 
 // A file opened for writing (and reading) by `create`.
 class OpenFile final : public Resource {
 public:
-    explicit OpenFile(UniqueFd fd) : fd_(std::move(fd)) {}
+    explicit OpenFile(SystemFile file) : file_(std::move(file)) {}
 
     void close() override;
     bool is_open() const;
@@ -32,13 +32,13 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    UniqueFd fd_;
+    SystemFile file_;
 };
 
 // Reads a text file line by line for `read_text_file_lines_next`.
 class LineReader final : public Resource {
 public:
-    explicit LineReader(UniqueFd fd) : fd_(std::move(fd)) {}
+    explicit LineReader(SystemFile file) : file_(std::move(file)) {}
 
     void close() override;
     bool is_open() const;
@@ -50,7 +50,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    UniqueFd fd_;
+    SystemFile file_;
     std::string buffer_;  // read but not yet returned
     bool end_of_file_ = false;
 };

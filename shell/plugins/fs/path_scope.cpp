@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "shell/support/utf8_path.h"
+
 namespace kt::shell {
 namespace {
 
@@ -67,8 +69,11 @@ std::expected<std::filesystem::path, std::string> normalise_requested_path(std::
     if (raw.find('\0') != std::string_view::npos) {
         return std::unexpected(std::string("forbidden path: the path holds a NUL byte"));
     }
+    // Windows takes a backslash between names as well as "/".
+    constexpr std::string_view kSeparators =
+        std::filesystem::path::preferred_separator == '/' ? "/" : "/\\";
     for (std::size_t start = 0; start <= raw.size();) {
-        std::size_t end = raw.find('/', start);
+        std::size_t end = raw.find_first_of(kSeparators, start);
         if (end == std::string_view::npos) end = raw.size();
         if (raw.substr(start, end - start) == "..") {
             return std::unexpected("forbidden path: " + std::string(raw) +
@@ -77,7 +82,7 @@ std::expected<std::filesystem::path, std::string> normalise_requested_path(std::
         start = end + 1;
     }
     std::error_code error;
-    std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(raw), error);
+    std::filesystem::path path = std::filesystem::absolute(path_from_utf8(raw), error);
     if (error) {
         return std::unexpected("cannot make " + std::string(raw) + " absolute: " + error.message());
     }
@@ -102,7 +107,7 @@ std::expected<FsScope, std::string> FsScope::compile(const ScopeEntries<FsScopeE
 }
 
 bool FsScope::admits(const std::filesystem::path& normalised) const {
-    const std::string text = normalised.generic_string();
+    const std::string text = generic_utf8_of(normalised);
     for (const Glob& glob : deny_) {
         if (glob.matches(text)) return false;
     }
@@ -115,7 +120,7 @@ bool FsScope::admits(const std::filesystem::path& normalised) const {
 std::expected<std::filesystem::path, std::string> FsScope::check(std::string_view raw) const {
     auto path = normalise_requested_path(raw);
     if (!path) return path;
-    if (!admits(*path)) return std::unexpected("forbidden path: " + path->generic_string());
+    if (!admits(*path)) return std::unexpected("forbidden path: " + generic_utf8_of(*path));
     return path;
 }
 
@@ -127,15 +132,15 @@ std::expected<void, std::string> FsScope::check_tree(
     std::filesystem::recursive_directory_iterator it(folder, error);
     for (; !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
         const std::filesystem::path& entry = it->path();
-        if (!admits(entry)) return std::unexpected("forbidden path: " + entry.generic_string());
+        if (!admits(entry)) return std::unexpected("forbidden path: " + generic_utf8_of(entry));
         if (moved_to) {
             std::filesystem::path target = *moved_to / entry.lexically_relative(folder);
             if (!admits(target))
-                return std::unexpected("forbidden path: " + target.generic_string());
+                return std::unexpected("forbidden path: " + generic_utf8_of(target));
         }
     }
     if (error) {
-        return std::unexpected("cannot check the entries of `" + folder.string() +
+        return std::unexpected("cannot check the entries of `" + utf8_of(folder) +
                                "`: " + error.message());
     }
     return {};

@@ -1,26 +1,47 @@
 #pragma once
 
 // The folders that the path variables of file-system scope entries stand
-// for ("$HOME", "$APPDATA", "$DOWNLOAD", ...), found by the XDG rules.
+// for ("$HOME", "$APPDATA", "$DOWNLOAD", ...): the platform's user folders
+// (shell/support/user_folders.h), and the application's own folders below
+// them, named by its identifier.
 //
-//   $HOME                         $HOME, else the account's home folder
-//   $CONFIG, $DATA, $CACHE        $XDG_CONFIG_HOME, $XDG_DATA_HOME, $XDG_CACHE_HOME,
-//                                 else ~/.config, ~/.local/share, ~/.cache
-//   $LOCALDATA                    the same folder as $DATA
-//   $LOG                          $XDG_STATE_HOME, else ~/.local/state
-//   $APPCONFIG, $APPDATA, $APPLOCALDATA, $APPCACHE, $APPLOG
-//                                 the folder above joined with the application's identifier
+//   variable     UserFolders   on Linux (GLib, by the XDG rules)
+//                               on Windows (known folders)
+//   $HOME        home          $HOME, else the account's home folder
+//                               the profile folder
+//   $CONFIG      config        $XDG_CONFIG_HOME, else ~/.config
+//                               Roaming AppData
+//   $DATA        data          $XDG_DATA_HOME, else ~/.local/share
+//                               Roaming AppData
+//   $LOCALDATA   local_data    the same folder as $DATA
+//                               Local AppData
+//   $CACHE       cache         $XDG_CACHE_HOME, else ~/.cache
+//                               Local AppData
+//   $LOG         state         $XDG_STATE_HOME, else ~/.local/state
+//                               Local AppData
+//   $EXE         executables   $XDG_BIN_HOME, else ~/.local/bin
+//                               none
+//   $FONT        fonts         $DATA/fonts
+//                               none
+//   $RUNTIME     runtime       $XDG_RUNTIME_DIR; none without it
+//                               none
+//   $TEMP        temp          $TMPDIR, else /tmp
+//                               the user's temporary folder
+//   $RESOURCE    program       the folder of the running program
+//                               the same
 //   $DESKTOP, $DOCUMENT, $DOWNLOAD, $AUDIO, $PICTURE, $PUBLIC, $TEMPLATE, $VIDEO
-//                                 the user's folders: the XDG_<NAME>_DIR variable, else its
-//                                 line in $CONFIG/user-dirs.dirs, else ~/Desktop, ~/Documents,
-//                                 ~/Downloads, ~/Music, ~/Pictures, ~/Public, ~/Templates, ~/Videos
-//   $EXE                          $XDG_BIN_HOME, else ~/.local/bin
-//   $FONT                         $DATA/fonts
-//   $RESOURCE                     the folder of the running program
-//   $RUNTIME                      $XDG_RUNTIME_DIR; no folder without it
-//   $TEMP                         $TMPDIR, else /tmp
+//                desktop, documents, downloads, music, pictures, public_share,
+//                templates, videos
+//                              the folder that $XDG_CONFIG_HOME/user-dirs.dirs names,
+//                              else ~/Desktop, ~/Documents, ~/Downloads, ~/Music,
+//                              ~/Pictures, ~/Public, ~/Templates, ~/Videos
+//                               the known folder of that name
+//   $APPCONFIG, $APPDATA, $APPLOCALDATA, $APPCACHE, $APPLOG
+//                the folder of $CONFIG, $DATA, $LOCALDATA, $CACHE, $LOG joined with
+//                the application's identifier
 //
-// Only absolute values count; a relative one is ignored, as the XDG rules say.
+// On Linux only absolute values count: a relative one is ignored, as the
+// XDG rules say, and the default stands instead.
 
 #include <expected>
 #include <functional>
@@ -29,19 +50,14 @@
 #include <string>
 #include <string_view>
 
-namespace kt::shell {
+#include "shell/support/user_folders.h"
 
-// What the folders are found from; `from_process` reads the real ones.
-struct FolderSources {
-    std::function<std::optional<std::string>(std::string_view name)> environment;
-    std::function<std::optional<std::string>(const std::string& path)> read_text_file;
-    std::optional<std::string> account_home;    // from the user database
-    std::optional<std::string> executable_dir;  // folder of the running program
-};
+namespace kt::shell {
 
 class PathVariables {
 public:
-    static PathVariables resolve(const FolderSources& sources, std::string_view identifier);
+    static PathVariables resolve(const UserFolders& folders, std::string_view identifier);
+    // The folders of this process's user and program.
     static PathVariables from_process(std::string_view identifier);
 
     // The folder of a variable written with its "$"; none when it has no

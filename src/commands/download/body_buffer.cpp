@@ -1,38 +1,20 @@
 #include "src/commands/download/body_buffer.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
 
 #include "shell/support/allocation_failure.h"
+#include "src/commands/download/body_memory.h"
 
 namespace kt::download {
 namespace {
 
-// The size of a transparent huge page: capacities are multiples of it and
-// mappings start on it, so that every part of the buffer can be backed by
-// huge pages and a move takes whole page-table entries along.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
 std::size_t round_up(std::size_t n) {
-    if (n > std::numeric_limits<std::size_t>::max() - kHugePage) shell::allocation_failure_stop(n);
-    return (n + kHugePage - 1) / kHugePage * kHugePage;
-}
-
-// `size` bytes of address space that start on a huge-page boundary.
-void* map_aligned(std::size_t size, int protection) {
-    std::size_t span = size + kHugePage;
-    void* raw = ::mmap(nullptr, span, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    auto begin = reinterpret_cast<std::uintptr_t>(raw);
-    std::uintptr_t aligned = (begin + kHugePage - 1) / kHugePage * kHugePage;
-    if (aligned > begin) ::munmap(raw, aligned - begin);
-    std::size_t tail = (begin + span) - (aligned + size);
-    if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + size), tail);
-    return reinterpret_cast<void*>(aligned);
+    if (n > std::numeric_limits<std::size_t>::max() - kBodyPageBytes)
+        shell::allocation_failure_stop(n);
+    return (n + kBodyPageBytes - 1) / kBodyPageBytes * kBodyPageBytes;
 }
 
 }  // namespace
@@ -45,7 +27,7 @@ BodyBuffer::BodyBuffer(BodyBuffer&& other) noexcept
 
 BodyBuffer& BodyBuffer::operator=(BodyBuffer&& other) noexcept {
     if (this != &other) {
-        if (data_ != nullptr) ::munmap(data_, capacity_);
+        if (data_ != nullptr) unmap_body_memory(data_, capacity_);
         announced_ = other.announced_;
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
@@ -55,7 +37,7 @@ BodyBuffer& BodyBuffer::operator=(BodyBuffer&& other) noexcept {
 }
 
 BodyBuffer::~BodyBuffer() {
-    if (data_ != nullptr) ::munmap(data_, capacity_);
+    if (data_ != nullptr) unmap_body_memory(data_, capacity_);
 }
 
 void BodyBuffer::append(std::span<const std::uint8_t> bytes) {
@@ -79,7 +61,7 @@ std::size_t BodyBuffer::next_capacity(std::size_t needed) const noexcept {
         return std::max(needed, hint);
     }
     std::size_t doubled = capacity_ > std::numeric_limits<std::size_t>::max() / 2
-                              ? std::numeric_limits<std::size_t>::max() - kHugePage
+                              ? std::numeric_limits<std::size_t>::max() - kBodyPageBytes
                               : capacity_ * 2;
     std::size_t target = std::max(needed, doubled);
     // Growing to the announced length is enough while the body keeps to it.
@@ -91,25 +73,11 @@ std::size_t BodyBuffer::next_capacity(std::size_t needed) const noexcept {
 
 void BodyBuffer::grow(std::size_t needed) {
     std::size_t capacity = round_up(next_capacity(needed));
-    if (data_ == nullptr) {
-        void* fresh = map_aligned(capacity, PROT_READ | PROT_WRITE);
-        if (fresh == nullptr) shell::allocation_failure_stop(capacity);
-        data_ = static_cast<std::uint8_t*>(fresh);
-    } else {
-        // In place when the address space after the buffer is free; else
-        // moved onto a reserved range that starts on a huge-page boundary.
-        void* moved = ::mremap(data_, capacity_, capacity, 0);
-        if (moved == MAP_FAILED) {
-            void* target = map_aligned(capacity, PROT_NONE);
-            if (target == nullptr) shell::allocation_failure_stop(capacity);
-            moved = ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE | MREMAP_FIXED, target);
-            if (moved == MAP_FAILED) shell::allocation_failure_stop(capacity);
-        }
-        data_ = static_cast<std::uint8_t*>(moved);
-    }
+    std::uint8_t* grown = data_ == nullptr ? map_body_memory(capacity)
+                                           : grow_body_memory(data_, size_, capacity_, capacity);
+    if (grown == nullptr) shell::allocation_failure_stop(capacity);
+    data_ = grown;
     capacity_ = capacity;
-    // Huge pages make first touch of fresh memory several times faster.
-    ::madvise(data_, capacity_, MADV_HUGEPAGE);
 }
 
 }  // namespace kt::download

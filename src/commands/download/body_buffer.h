@@ -1,7 +1,7 @@
 #pragma once
 
-// The whole response body in memory, in one anonymous mapping that asks
-// for transparent huge pages and grows in place or by moving its pages
+// The whole response body in memory, in one range of pages of its own
+// (body_memory.h) that grows in place or, on Linux, by moving its pages
 // (mremap), never by copying them.  Only the bytes received are backed by
 // memory, so peak use stays at one copy of the body.
 //

@@ -1,0 +1,18 @@
+#include "shell/support/standard_error.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kt::shell {
+
+void write_standard_error(std::string_view text) noexcept {
+    while (!text.empty()) {
+        ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+}  // namespace kt::shell
