@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "shell/app/core/events/event_hub.h"
 #include "shell/app/resource_table.h"
 #include "shell/context/app_context.h"
 #include "shell/platform/dialogs.h"
@@ -25,6 +26,10 @@ public:
     virtual Launcher& launcher() = 0;
     virtual ResourceTable& resources() = 0;
     virtual std::vector<std::shared_ptr<WebViewWindow>> windows() const = 0;
+
+    // -- events and menus --
+    // The listeners of the pages and the events on their way to them.
+    virtual EventHub& events() = 0;
 };
 
 }  // namespace kt::shell

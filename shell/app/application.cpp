@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "shell/app/document_watch.h"
 #include "shell/app/page_address.h"
 #include "shell/ipc/bridge_script.h"
 #include "shell/support/build_mode.h"
@@ -77,11 +78,14 @@ std::expected<void, std::string> Application::create_windows() {
             .config = config,
             .page_url = url->str(),
             .icon = context_.default_window_icon,
-            .page = std::make_shared<PageSession>(
-                [this](std::string_view key) { return page_scripts(key); },
-                [this](PageMessage message, std::shared_ptr<ReplySink> sink) {
-                    bridge_->on_page_message(std::move(message), std::move(sink));
-                }),
+            .page = std::make_shared<DocumentWatch>(
+                std::make_shared<PageSession>(
+                    [this](std::string_view key) { return page_scripts(key); },
+                    [this](PageMessage message, std::shared_ptr<ReplySink> sink) {
+                        bridge_->on_page_message(std::move(message), std::move(sink));
+                    }),
+                // The web view's label is its window's.
+                [this, label = config.label] { events_.document_replaced(label); }),
         };
         auto window = backend_->create_window(std::move(spec));
         if (!window) return std::unexpected(window.error());

@@ -43,6 +43,9 @@ public:
     ResourceTable& resources() override { return resources_; }
     std::vector<std::shared_ptr<WebViewWindow>> windows() const override { return windows_; }
 
+    // -- events and menus --
+    EventHub& events() override { return events_; }
+
 private:
     friend class AppBuilder;
 
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<Bridge> bridge_;
     ResourceTable resources_;
+    EventHub events_;
     std::vector<std::shared_ptr<WebViewWindow>> windows_;
 };
 

@@ -12,7 +12,8 @@ GtkWebViewWindow::GtkWebViewWindow(Private, WindowHost& host, EventLoop& loop,
     : label_(spec.config.label)
     , title_(spec.config.title)
     , host_(&host)
-    , channel_(loop, std::move(main_thread), std::move(spec.page)) {}
+    , channel_(loop, std::move(main_thread), std::move(spec.page))
+    , events_(loop) {}
 
 GtkWebViewWindow::~GtkWebViewWindow() {
     // Only a window whose building failed still has its toplevel here: an
@@ -60,6 +61,7 @@ std::expected<void, std::string> GtkWebViewWindow::build(WindowSpec& spec) {
     if (auto attached = channel_.attach(view_.get(), weak_from_this()); !attached) {
         return attached;
     }
+    events_.attach(view_.get());
 
     gtk_widget_realize(window_.get());
     restrict_window_functions(toplevel, config);
@@ -109,8 +111,13 @@ GtkWindow* GtkWebViewWindow::toplevel() const noexcept {
     return window_ ? GTK_WINDOW(window_.get()) : nullptr;
 }
 
+void GtkWebViewWindow::deliver_events(std::string batch, std::move_only_function<void(bool)> done) {
+    events_.deliver(std::move(batch), std::move(done));
+}
+
 void GtkWebViewWindow::release_toolkit_objects() {
     channel_.detach();
+    events_.detach();
     destroy_connection_.disconnect();
     create_connection_.disconnect();
     view_.reset();

@@ -19,6 +19,7 @@
 #include "shell/gtk/glib_ptr.h"
 #include "shell/gtk/main_loop_executor.h"
 #include "shell/gtk/page_channel.h"
+#include "shell/gtk/page_event_delivery.h"
 #include "shell/platform/backend.h"
 
 namespace kt::shell::gtk {
@@ -54,8 +55,12 @@ public:
     std::string title() const override;
     void close() override;
 
+    // -- events --
+    void deliver_events(std::string batch, std::move_only_function<void(bool)> done) override;
+
     // Null once closed.
     GtkWindow* toplevel() const noexcept;
+
     // The back end ends before a window that someone still holds.
     void forget_host() noexcept { host_ = nullptr; }
 
@@ -71,6 +76,7 @@ private:
 
     WindowHost* host_;
     PageChannel channel_;
+    PageEventDelivery events_;
 
     // References before connections (see SignalConnection).
     GObjectPtr<GtkWidget> window_;

@@ -3,9 +3,16 @@
 // A window of the application with the web view inside it, as the layers
 // above the platform back end see it.
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace kt::shell {
+
+// -- events --
+// The page's receiver of the shell's events: the event plugin's page script
+// defines `window.<kPageEventReceiver>.receive(batch)`.
+inline constexpr std::string_view kPageEventReceiver = "__KESTRIN_EVENTS__";
 
 struct WindowGeometry {
     int x = 0;
@@ -26,6 +33,15 @@ public:
     virtual WindowGeometry outer_geometry() const = 0;
     virtual std::string title() const = 0;
     virtual void close() = 0;
+
+    // -- events --
+    // Main thread.  Hands `batch`, a JSON array text of events, to the
+    // event receiver of the document showing, as data: the text is the
+    // argument of a fixed function and never part of a script.  `done`
+    // runs once, on the main thread (possibly before this returns): true
+    // when the receiver took the batch, false when the document had none or
+    // the window is closed.
+    virtual void deliver_events(std::string batch, std::move_only_function<void(bool)> done) = 0;
 };
 
 }  // namespace kt::shell

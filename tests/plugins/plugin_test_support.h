@@ -94,6 +94,14 @@ public:
     WindowGeometry outer_geometry() const override { return {}; }
     std::string title() const override { return "Kestrin-Tessaline"; }
     void close() override {}
+
+    // -- events --
+    // Kept, and answered at once.
+    void deliver_events(std::string batch, std::move_only_function<void(bool)> done) override {
+        delivered.push_back(std::move(batch));
+        done(true);
+    }
+    std::vector<std::string> delivered;
 };
 
 // What the page received for one call.
@@ -136,6 +144,9 @@ public:
     ResourceTable& resources() override { return resources_; }
     std::vector<std::shared_ptr<WebViewWindow>> windows() const override { return {window_}; }
 
+    // -- events and menus --
+    EventHub& events() override { return events_; }
+
     FakeDialogs& fake_dialogs() { return dialogs_; }
     FakeLauncher& fake_launcher() { return launcher_; }
     const std::shared_ptr<FakeWindow>& window() const { return window_; }
@@ -154,6 +165,7 @@ private:
     FakeDialogs dialogs_;
     FakeLauncher launcher_;
     ResourceTable resources_;
+    EventHub events_;
     std::shared_ptr<FakeWindow> window_ = std::make_shared<FakeWindow>();
     AsyncRuntime runtime_{AsyncRuntime::Options{.core_threads = 2, .max_threads = 8}};
 };

@@ -32,11 +32,15 @@ public:
     shell::ResourceTable& resources() override { return resources_; }
     std::vector<std::shared_ptr<shell::WebViewWindow>> windows() const override { return {}; }
 
+    // -- events and menus --
+    shell::EventHub& events() override { return events_; }
+
 private:
     std::unique_ptr<shell::AppContext> context_;
     ImmediateMainThread main_thread_;
     shell::MainThreadExecutor* main_thread_override_;
     shell::ResourceTable resources_;
+    shell::EventHub events_;
     std::unique_ptr<shell::Dialogs> dialogs_;
     std::unique_ptr<shell::Launcher> launcher_;
     // Last, so that its tasks end before what they use is released.

@@ -10,7 +10,7 @@ std::vector<std::unique_ptr<Plugin>> make_core_plugins() {
     // the shell's "not found" refusal.
     std::vector<std::unique_ptr<Plugin>> plugins;
     plugins.push_back(std::make_unique<CommandGroupPlugin>("path", CommandRegistry{}));
-    plugins.push_back(std::make_unique<CommandGroupPlugin>("event", CommandRegistry{}));
+    plugins.push_back(make_event_plugin());
     plugins.push_back(std::make_unique<CommandGroupPlugin>("window", CommandRegistry{}));
     plugins.push_back(std::make_unique<CommandGroupPlugin>("webview", CommandRegistry{}));
     plugins.push_back(make_app_info_plugin());

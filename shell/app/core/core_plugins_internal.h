@@ -24,5 +24,6 @@ private:
 
 std::unique_ptr<Plugin> make_app_info_plugin();
 std::unique_ptr<Plugin> make_resources_plugin();
+std::unique_ptr<Plugin> make_event_plugin();
 
 }  // namespace kt::shell

@@ -90,9 +90,24 @@ public:
     std::string title() const override { return spec.config.title; }
     void close() override { closed = true; }
 
+    // -- events --
+    // Each batch is kept; it is answered at once unless `hold_deliveries`
+    // is set, then when the test calls the kept answers.
+    void deliver_events(std::string batch, std::move_only_function<void(bool)> done) override {
+        delivered.push_back(std::move(batch));
+        if (hold_deliveries) {
+            held_answers.push_back(std::move(done));
+        } else {
+            done(!closed);
+        }
+    }
+
     std::string label_;
     WindowSpec spec;
     bool closed = false;
+    std::vector<std::string> delivered;
+    bool hold_deliveries = false;
+    std::vector<std::move_only_function<void(bool)>> held_answers;
 };
 
 class FakeDialogs final : public Dialogs {
@@ -174,12 +189,16 @@ public:
     ResourceTable& resources() override { return resources_; }
     std::vector<std::shared_ptr<WebViewWindow>> windows() const override { return {}; }
 
+    // -- events and menus --
+    EventHub& events() override { return events_; }
+
 private:
     const AppContext& context_;
     MainThreadExecutor& main_;
     FakeDialogs dialogs_;
     FakeLauncher launcher_;
     ResourceTable resources_;
+    EventHub events_;
     // Last, so that its tasks end before what they use is released.
     AsyncRuntime runtime_{AsyncRuntime::Options{.core_threads = 2, .max_threads = 8}};
 };
