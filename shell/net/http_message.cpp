@@ -77,8 +77,17 @@ bool is_valid_method(std::string_view method) noexcept {
     return is_token(method);
 }
 
+bool is_framing_header(std::string_view name) noexcept {
+    constexpr std::string_view kFraming[] = {"Content-Length", "Transfer-Encoding", "Host",
+                                             "Connection"};
+    for (std::string_view framing : kFraming) {
+        if (header_name_equals(name, framing)) return true;
+    }
+    return false;
+}
+
 bool is_valid_header(const HttpHeader& header) noexcept {
-    if (!is_token(header.name)) return false;
+    if (!is_token(header.name) || is_framing_header(header.name)) return false;
     for (char c : header.value) {
         if (c == '\r' || c == '\n' || c == '\0') return false;
     }

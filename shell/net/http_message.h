@@ -61,8 +61,13 @@ bool header_name_equals(std::string_view a, std::string_view b) noexcept;
 
 // A method is an HTTP token; a header name is a token, a header value holds
 // no CR, LF or NUL.  Anything else could smuggle text into the request.
+// The headers that frame the request (Content-Length, Transfer-Encoding,
+// Host, Connection) are the client's own: a request that sets one could
+// make the server read a second request out of its body, so they are not
+// valid either.
 bool is_valid_method(std::string_view method) noexcept;
 bool is_valid_header(const HttpHeader& header) noexcept;
+bool is_framing_header(std::string_view name) noexcept;
 
 // The announced length of a response with these headers: none when a
 // Transfer-Encoding is present (which overrides Content-Length) or when

@@ -17,6 +17,9 @@ namespace kt::shell {
 
 // The error of a write that took no byte, which no system code describes.
 inline constexpr int kWriteMadeNoProgress = 0;
+// The error of opening with `regular_only` something that is not a regular
+// file, which no system code describes either.
+inline constexpr int kNotARegularFileError = -1;
 
 // System codes that callers tell apart.
 extern const int kFileNotFoundError;       // ENOENT, ERROR_FILE_NOT_FOUND
@@ -31,6 +34,14 @@ struct FileOpenOptions {
     bool create_new = false;  // a file is created, and an existing one is an error
     // A created file's permission bits, before the umask (POSIX only).
     std::uint32_t permissions = 0666;
+    // Opening never waits: not for the other end of a FIFO (one without it
+    // fails at once), not on a device, and a terminal does not become the
+    // controlling one.  Reads and writes wait afterwards as they always do.
+    bool without_waiting = false;
+    // Anything but a regular file (a FIFO, a device, a folder) fails with
+    // kNotARegularFileError, without being waited on (implies
+    // without_waiting).
+    bool regular_only = false;
 };
 
 class SystemFile {

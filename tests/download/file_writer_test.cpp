@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "src/commands/download/file_writer.h"
@@ -18,6 +22,27 @@ TEST(FileWriter, ReportsTheSystemsDescriptionOfAFailedWrite) {
     auto written = write_whole_file("/dev/full", bytes_of("0123456789"));
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), "No space left on device (os error 28)");
+}
+
+TEST(FileWriter, AFifoThatNobodyReadsFailsAtOnce) {
+    test::TempDir dir;
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto written = std::async(std::launch::async,
+                              [&] { return write_whole_file(fifo, bytes_of("0123456789")); });
+    if (written.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "the write waits for a reader";
+        // Let the writer go: open the other end, read what comes.
+        int reader = ::open(fifo.c_str(), O_RDONLY);
+        char sink[16];
+        while (::read(reader, sink, sizeof sink) > 0) {
+        }
+        ::close(reader);
+        return;
+    }
+    auto outcome = written.get();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), "No such device or address (os error 6)");
 }
 
 TEST(FileWriter, TruncatesInPlaceAndKeepsTheFilesMode) {

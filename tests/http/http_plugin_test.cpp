@@ -1,6 +1,7 @@
 // The page's HTTP plugin: its scope check before anything is sent, and the
 // fetch → fetch_send → fetch_read_body round trip, with cancellation.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -174,6 +175,39 @@ TEST_F(HttpPluginTest, CancelEndsASendInFlight) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
 
+TEST_F(HttpPluginTest, ABodyIsReadByOneCallOnly) {
+    ScriptedResponse late = ScriptedResponse::ok("the body");
+    late.delay_before_body = 1500ms;
+    server.on("/open/late", late);
+    RecordedReply fetched = call("fetch", fetch_request("/open/late"));
+    ASSERT_TRUE(fetched.success);
+    RecordedReply sent = call("fetch_send", Json{{"rid", fetched.value()}});
+    ASSERT_TRUE(sent.success) << sent.json;
+    Json rid = sent.value()["rid"];
+
+    // Two reads of the same id, the second while the first waits for the
+    // body: one gets the body, the other finds no response to read.
+    std::vector<std::shared_ptr<test::RecordingSink>> sinks;
+    for (int i = 0; i < 2; ++i) {
+        auto [read, sink] = test::make_test_call("plugin:http|fetch_read_body", Json{{"rid", rid}},
+                                                 scoped_grants());
+        ASSERT_TRUE(plugin->commands().dispatch("fetch_read_body", std::move(read), app));
+        sinks.push_back(sink);
+        std::this_thread::sleep_for(200ms);
+    }
+    std::vector<Json> answers;
+    for (auto& sink : sinks) {
+        auto reply = sink->wait(10s);
+        ASSERT_TRUE(reply);
+        answers.push_back(Json{{"success", reply->success}, {"value", reply->value()}});
+    }
+    std::ranges::sort(answers, {}, [](const Json& a) { return a.dump(); });
+    EXPECT_EQ(answers[0],
+              (Json{{"success", false}, {"value", "resource id " + rid.dump() + " is invalid"}}));
+    EXPECT_EQ(answers[1], (Json{{"success", true},
+                                {"value", Json::array({'t', 'h', 'e', ' ', 'b', 'o', 'd', 'y'})}}));
+}
+
 TEST_F(HttpPluginTest, ArgumentsAndIdsAreChecked) {
     struct Case {
         std::string command;
@@ -193,6 +227,26 @@ TEST_F(HttpPluginTest, ArgumentsAndIdsAreChecked) {
               {"headers", Json::array({Json::array({"X-Bad", "a\r\nb"})})}},
          "builder error for url (" + server.url("/open/x") + ")"},
         {"fetch", Json{{"url", "not a url"}}, "builder error"},
+        // The client frames the request: a page's Content-Length could make
+        // the server read a second request out of the body.
+        {"fetch",
+         Json{{"url", server.url("/open/x")},
+              {"method", "POST"},
+              {"headers", Json::array({Json::array({"content-length", "0"})})},
+              {"data", Json::array({71u, 69u, 84u, 32u, 47u, 13u, 10u, 13u, 10u})}},  // "GET /"...
+         "builder error for url (" + server.url("/open/x") + ")"},
+        {"fetch",
+         Json{{"url", server.url("/open/x")},
+              {"headers", Json::array({Json::array({"Transfer-Encoding", "chunked"})})}},
+         "builder error for url (" + server.url("/open/x") + ")"},
+        {"fetch",
+         Json{{"url", server.url("/open/x")},
+              {"headers", Json::array({Json::array({"HOST", "elsewhere.example"})})}},
+         "builder error for url (" + server.url("/open/x") + ")"},
+        {"fetch",
+         Json{{"url", server.url("/open/x")},
+              {"headers", Json::array({Json::array({"Connection", "close"})})}},
+         "builder error for url (" + server.url("/open/x") + ")"},
         {"fetch_send", Json{{"rid", 999u}}, "resource id 999 is invalid"},
         {"fetch_read_body", Json{{"rid", "one"}},
          "invalid args `rid` for command `fetch_read_body`: expected an unsigned 32-bit integer, "
@@ -213,6 +267,69 @@ TEST_F(HttpPluginTest, UnknownCommandIsNotTaken) {
     auto [call, sink] = test::make_test_call("plugin:http|fetch_all", Json::object());
     EXPECT_FALSE(plugin->commands().dispatch("fetch_all", std::move(call), app));
     EXPECT_EQ(plugin->name(), "http");
+}
+
+// Every worker of the run time held by requests that the server never
+// answers: cancelling answers at once all the same, and once the hung
+// requests are cancelled, every command answers again.
+TEST(HttpPluginStarvation, CancellingNeverWaitsAndThePageRecovers) {
+    test::clear_proxy_environment();
+    constexpr std::size_t kWorkers = 4;
+    std::optional<ScriptedHttpServer> server(std::in_place);
+    ScriptedResponse never = ScriptedResponse::ok("never");
+    never.delay_before_head = std::chrono::hours(1);
+    server->on("/open/never", never);
+    server->on("/open/file", ScriptedResponse::ok("file"));
+    test::TestApp app(scoped_resolution(server->port()), nullptr,
+                      {.core_threads = 2, .max_threads = kWorkers});
+    // Should the test fail, the server goes first and lets the workers go.
+    struct StopFirst {
+        std::optional<ScriptedHttpServer>& server;
+        ~StopFirst() { server.reset(); }
+    } stop_first{server};
+    auto plugin = make_http_plugin();
+
+    auto issue = [&](std::string_view command, Json arguments) {
+        auto [call, sink] = test::make_test_call("plugin:http|" + std::string(command),
+                                                 std::move(arguments), scoped_grants());
+        EXPECT_TRUE(plugin->commands().dispatch(command, std::move(call), app));
+        return sink;
+    };
+    auto answer = [](const std::shared_ptr<test::RecordingSink>& sink,
+                     std::chrono::milliseconds within) {
+        auto reply = sink->wait(within);
+        EXPECT_TRUE(reply) << "no answer within " << within.count() << " ms";
+        return reply.value_or(RecordedReply{false, "null"});
+    };
+    auto fetch = [&](const std::string& path) {
+        return answer(issue("fetch", Json{{"url", server->url(path)}}), 10s).value();
+    };
+
+    std::vector<Json> rids;
+    std::vector<std::shared_ptr<test::RecordingSink>> sends;
+    for (std::size_t i = 0; i < kWorkers + 2; ++i) rids.push_back(fetch("/open/never"));
+    for (const Json& rid : rids) sends.push_back(issue("fetch_send", Json{{"rid", rid}}));
+    ASSERT_TRUE(server->wait_for_requests("/open/never", kWorkers, 10s));
+
+    for (const Json& rid : rids) {
+        RecordedReply cancelled = answer(issue("fetch_cancel", Json{{"rid", rid}}), 2s);
+        EXPECT_TRUE(cancelled.success) << cancelled.json;
+    }
+    for (std::size_t i = 0; i < sends.size(); ++i) {
+        RecordedReply sent = answer(sends[i], 10s);
+        EXPECT_FALSE(sent.success);
+        // Sent and cancelled while waiting, or cancelled before its turn.
+        EXPECT_THAT(
+            sent.value().get<std::string>(),
+            ::testing::AnyOf("request canceled for url (" + server->url("/open/never") + ")",
+                             "resource id " + rids[i].dump() + " is invalid"));
+    }
+
+    Json request = fetch("/open/file");
+    RecordedReply head = answer(issue("fetch_send", Json{{"rid", request}}), 10s);
+    ASSERT_TRUE(head.success) << head.json;
+    RecordedReply body = answer(issue("fetch_read_body", Json{{"rid", head.value()["rid"]}}), 10s);
+    EXPECT_EQ(body.value(), Json::array({'f', 'i', 'l', 'e'}));
 }
 
 TEST(UrlScopeEntry, PatternFromObjectOrText) {

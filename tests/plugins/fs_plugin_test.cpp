@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "shell/plugins/fs/file_io.h"
 #include "shell/plugins/fs/fs_plugin.h"
 #include "shell/plugins/fs/open_files.h"
 #include "src/config/app_context.h"
@@ -288,6 +291,105 @@ TEST_F(FsPluginTest, TextFilesAreReadLineByLine) {
     Json second = ok("read_text_file_lines", Json{{"path", at("ends.txt")}});
     EXPECT_EQ(ok("read_text_file_lines_next", Json{{"rid", second}}), "a");
     EXPECT_EQ(ok("read_text_file_lines_next", Json{{"rid", second}}), nullptr);
+}
+
+// A FIFO without a partner would hold a worker for ever on its open, and
+// /dev/zero never ends: the commands that open files take regular files
+// only, and refuse anything else without waiting on it.
+TEST_F(FsPluginTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+    const std::string fifo = at("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    put(root / "plain", "plain");
+    struct Case {
+        std::string command;
+        Json arguments;
+        std::string error;
+    };
+    const std::string not_regular = "failed to open `" + fifo + "`: not a regular file";
+    const std::vector<Case> cases{
+        {"read_file", Json{{"path", fifo}}, not_regular},
+        {"read_text_file", Json{{"path", fifo}}, not_regular},
+        {"read_text_file_lines", Json{{"path", fifo}}, not_regular},
+        {"write_file", Json{{"path", fifo}, {"data", {1u}}}, not_regular},
+        {"write_text_file", Json{{"path", fifo}, {"data", "x"}, {"options", {{"append", true}}}},
+         not_regular},
+        {"create", Json{{"path", fifo}}, not_regular},
+        {"truncate", Json{{"path", fifo}}, not_regular},
+        {"copy_file", Json{{"fromPath", fifo}, {"toPath", at("copy")}},
+         "failed to copy `" + fifo + "` to `" + at("copy") + "`: `" + fifo +
+             "` is not a regular file"},
+        {"copy_file", Json{{"fromPath", at("plain")}, {"toPath", fifo}},
+         "failed to copy `" + at("plain") + "` to `" + fifo + "`: `" + fifo +
+             "` is not a regular file"},
+        {"read_dir", Json{{"path", fifo}},
+         "failed to read the folder `" + fifo + "`: Not a directory"},
+        {"read_file", Json{{"path", "/dev/zero"}},
+         "failed to open `/dev/zero`: not a regular file"},
+        {"read_text_file_lines", Json{{"path", "/dev/zero"}},
+         "failed to open `/dev/zero`: not a regular file"},
+        {"write_file", Json{{"path", "/dev/null"}, {"data", {1u}}},
+         "failed to open `/dev/null`: not a regular file"},
+        {"read_file", Json{{"path", root.string()}},
+         "failed to open `" + root.string() + "`: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.arguments.dump());
+        IssuedCall call = app->call(*plugin, c.command, c.arguments);
+        ASSERT_TRUE(call.handled);
+        auto reply = app->await(call, std::chrono::seconds(5));
+        ASSERT_TRUE(reply) << "no answer: the command waits on the special file";
+        EXPECT_FALSE(reply->success);
+        EXPECT_EQ(reply->value, c.error);
+    }
+    EXPECT_FALSE(stdfs::exists(root / "copy"));
+    EXPECT_EQ(content_of(root / "plain"), "plain");
+}
+
+TEST_F(FsPluginTest, CopyingAFileOntoItselfLeavesItAsItWas) {
+    put(root / "same", "content");
+    stdfs::create_symlink(root / "same", root / "alias");
+    EXPECT_EQ(
+        refusal("copy_file", Json{{"fromPath", at("same")}, {"toPath", at("alias")}}),
+        "failed to copy `" + at("same") + "` to `" + at("alias") + "`: they are the same file");
+    EXPECT_EQ(content_of(root / "same"), "content");
+    ::chmod(at("same").c_str(), 0640);
+    ok("copy_file", Json{{"fromPath", at("same")}, {"toPath", at("copy")}});
+    EXPECT_EQ(content_of(root / "copy"), "content");
+    EXPECT_EQ(stdfs::status(at("copy")).permissions() & stdfs::perms::all,
+              stdfs::perms::owner_read | stdfs::perms::owner_write | stdfs::perms::group_read);
+}
+
+std::string too_large(std::size_t bound) {
+    return "larger than " + std::to_string(bound) + " bytes, the most that one read takes";
+}
+
+// Sparse: `length` zero bytes, without writing them.
+void make_sparse(const std::string& path, std::size_t length) {
+    std::ofstream{path};
+    stdfs::resize_file(path, length);
+}
+
+// A whole-file read takes at most kMaxFileReadBytes, one line at most
+// kMaxLineBytes: more ends that call only, with its error text.
+TEST_F(FsPluginTest, AReadLongerThanTheBoundEndsOnlyItsCall) {
+    const std::string big = at("big");
+    make_sparse(big, kMaxFileReadBytes + 1);
+    EXPECT_EQ(refusal("read_file", Json{{"path", big}}),
+              "failed to read `" + big + "`: " + too_large(kMaxFileReadBytes));
+    EXPECT_EQ(refusal("read_text_file", Json{{"path", big}}),
+              "failed to read `" + big + "`: " + too_large(kMaxFileReadBytes));
+    make_sparse(big, 64 * 1024);
+    EXPECT_EQ(ok("read_file", Json{{"path", big}}).size(), 64u * 1024);
+
+    // One line of zeros, as long as the file; the reader stays at the
+    // error.
+    const std::string line = at("line");
+    make_sparse(line, kMaxLineBytes + 2);
+    Json rid = ok("read_text_file_lines", Json{{"path", line}});
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(refusal("read_text_file_lines_next", Json{{"rid", rid}}),
+                  "failed to read the next line: it is " + too_large(kMaxLineBytes));
+    }
 }
 
 TEST_F(FsPluginTest, CommandsItDoesNotHaveAreLeftToTheShell) {

@@ -67,6 +67,16 @@ void FakeApp::settle() {
     } while (main_thread_.run_pending() > 0);
 }
 
+std::optional<Delivery> FakeApp::await(const IssuedCall& call, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        main_thread_.run_pending();
+        if (call.replies() > 0) return call.reply();
+        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 Delivery FakeApp::run(Plugin& plugin, std::string_view command, CallArguments arguments) {
     IssuedCall issued = call(plugin, command, std::move(arguments));
     EXPECT_TRUE(issued.handled) << command;

@@ -5,6 +5,7 @@
 // demand, dialogs and a launcher that record what they are asked and
 // answer as told, a real asynchronous run time, and a recorder of replies.
 
+#include <chrono>
 #include <deque>
 #include <expected>
 #include <functional>
@@ -156,6 +157,9 @@ public:
     IssuedCall call(Plugin& plugin, std::string_view command, CallArguments arguments);
     // Waits for the workers and runs what they posted, until nothing is left.
     void settle();
+    // Runs what the workers post until `call` has its reply, or none once
+    // `timeout` has passed: for calls that must not wait on anything.
+    std::optional<Delivery> await(const IssuedCall& call, std::chrono::milliseconds timeout);
     // call() and settle(), then the one reply.
     Delivery run(Plugin& plugin, std::string_view command, CallArguments arguments);
 

@@ -32,7 +32,8 @@ public:
 
 }  // namespace
 
-TestApp::TestApp(shell::Resolution resolution, shell::MainThreadExecutor* main_thread)
+TestApp::TestApp(shell::Resolution resolution, shell::MainThreadExecutor* main_thread,
+                 shell::AsyncRuntime::Options runtime)
     : context_(std::make_unique<shell::AppContext>(shell::AppContext{
           .config = {},
           .assets = std::make_unique<shell::EmbeddedAssets>(),
@@ -45,7 +46,7 @@ TestApp::TestApp(shell::Resolution resolution, shell::MainThreadExecutor* main_t
     , main_thread_override_(main_thread)
     , dialogs_(std::make_unique<RefusingDialogs>())
     , launcher_(std::make_unique<RefusingLauncher>())
-    , runtime_(std::make_unique<shell::AsyncRuntime>()) {}
+    , runtime_(std::make_unique<shell::AsyncRuntime>(runtime)) {}
 
 TestApp::~TestApp() {
     runtime_.reset();

@@ -18,7 +18,8 @@ public:
     // `main_thread`, when given, is the main thread instead of every
     // thread; it must outlive the application.
     explicit TestApp(shell::Resolution resolution = {},
-                     shell::MainThreadExecutor* main_thread = nullptr);
+                     shell::MainThreadExecutor* main_thread = nullptr,
+                     shell::AsyncRuntime::Options runtime = {});
     // Waits for the tasks still running on its run time.
     ~TestApp() override;
 

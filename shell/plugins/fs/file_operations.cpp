@@ -18,7 +18,7 @@ std::string with_path(std::string_view what, const stdfs::path& path, const std:
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read_whole(const stdfs::path& path) {
-    auto file = open_path(path, {.read = true});
+    auto file = open_regular_file(path, {.read = true});
     if (!file) return std::unexpected(file.error());
     auto data = read_to_end(*file);
     if (!data) return std::unexpected("failed to read `" + path_text(path) + "`: " + data.error());
@@ -41,12 +41,12 @@ FsResult read_file_text(const stdfs::path& path) {
 
 FsResult write_file_bytes(const stdfs::path& path, std::span<const std::uint8_t> data,
                           const WriteOptions& options) {
-    auto file = open_path(path, {.write = true,
-                                 .append = options.append,
-                                 .truncate = !options.append,
-                                 .create = options.create,
-                                 .create_new = options.create_new,
-                                 .permissions = options.mode.value_or(0666)});
+    auto file = open_regular_file(path, {.write = true,
+                                         .append = options.append,
+                                         .truncate = !options.append,
+                                         .create = options.create,
+                                         .create_new = options.create_new,
+                                         .permissions = options.mode.value_or(0666)});
     if (!file) return std::unexpected(file.error());
     auto written = write_all(*file, data);
     if (!written) {
@@ -60,7 +60,9 @@ FsResult truncate_file(const stdfs::path& path, std::uint64_t length) {
         return std::unexpected("failed to truncate `" + path_text(path) +
                                "`: the length is too large");
     }
-    if (auto cut = truncate_path(path, length); !cut) {
+    auto file = open_regular_file(path, {.write = true});
+    if (!file) return std::unexpected(file.error());
+    if (auto cut = file->truncate(length); !cut) {
         return std::unexpected(file_error("failed to truncate", path, cut.error()));
     }
     return nullptr;
@@ -129,12 +131,41 @@ FsResult rename_path(const stdfs::path& from, const stdfs::path& to) {
 }
 
 FsResult copy_file_to(const stdfs::path& from, const stdfs::path& to) {
-    std::error_code ec;
-    stdfs::copy_file(from, to, stdfs::copy_options::overwrite_existing, ec);
-    if (ec) {
+    auto failed = [&](std::string_view why) -> FsResult {
         return std::unexpected("failed to copy `" + path_text(from) + "` to `" + path_text(to) +
-                               "`: " + ec.message());
+                               "`: " + std::string(why));
+    };
+    auto cannot_open = [&](int error, const stdfs::path& which) {
+        if (error != kNotARegularFileError) return failed(describe_file_error(error));
+        return failed("`" + path_text(which) + "` is " + describe_file_error(error));
+    };
+    auto source = SystemFile::open(from, {.read = true, .regular_only = true});
+    if (!source) return cannot_open(source.error(), from);
+    std::error_code ec;
+    const stdfs::perms permissions = stdfs::status(from, ec).permissions();
+    if (ec) return failed(ec.message());
+    // Cut to length only once it is known to be another regular file.
+    auto target = SystemFile::open(
+        to, {.write = true,
+             .create = true,
+             .permissions = static_cast<std::uint32_t>(permissions & stdfs::perms::mask),
+             .regular_only = true});
+    if (!target) return cannot_open(target.error(), to);
+    if (stdfs::equivalent(from, to, ec)) return failed("they are the same file");
+    if (ec) return failed(ec.message());
+    if (auto cut = target->truncate(0); !cut) return failed(describe_file_error(cut.error()));
+
+    std::vector<std::uint8_t> buffer(256 * 1024);
+    while (true) {
+        auto got = source->read_some(buffer);
+        if (!got) return failed(describe_file_error(got.error()));
+        if (*got == 0) break;
+        auto written = write_all(*target, std::span(buffer).first(*got));
+        if (!written) return failed(written.error());
     }
+    // The copy has the source's permissions, whatever the umask took away.
+    stdfs::permissions(to, permissions, ec);
+    if (ec) return failed(ec.message());
     return nullptr;
 }
 

@@ -169,7 +169,7 @@ void declare_fs_commands(CommandRegistry& commands, const FsScope& scope) {
         [&scope](CommandContext& call, PathArguments args) -> FsResult {
             auto path = scope.check(args.path);
             if (!path) return std::unexpected(path.error());
-            auto file = open_path(*path, {.read = true});
+            auto file = open_regular_file(*path, {.read = true});
             if (!file) return std::unexpected(file.error());
             return call.app.resources().add(std::make_shared<LineReader>(std::move(*file)));
         });
@@ -193,11 +193,11 @@ void declare_fs_commands(CommandRegistry& commands, const FsScope& scope) {
             auto path = scope.check(args.path);
             if (!path) return std::unexpected(path.error());
             std::uint32_t mode = args.options.mode ? args.options.mode->bits : 0666;
-            auto file = open_path(*path, {.read = true,
-                                          .write = true,
-                                          .truncate = true,
-                                          .create = true,
-                                          .permissions = mode});
+            auto file = open_regular_file(*path, {.read = true,
+                                                  .write = true,
+                                                  .truncate = true,
+                                                  .create = true,
+                                                  .permissions = mode});
             if (!file) return std::unexpected(file.error());
             return call.app.resources().add(std::make_shared<OpenFile>(std::move(*file)));
         });

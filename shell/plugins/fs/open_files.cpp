@@ -10,21 +10,21 @@ namespace {
 
 const std::string kClosed = "the file handle has been closed";
 
+std::string overlong_text() {
+    return "failed to read the next line: it is " + too_large_text(kMaxLineBytes);
+}
+
 }  // namespace
 
 void OpenFile::close() {
-    std::lock_guard lock(mutex_);
-    file_.reset();
-}
-
-bool OpenFile::is_open() const {
-    std::lock_guard lock(mutex_);
-    return static_cast<bool>(file_);
+    closed_.store(true, std::memory_order_release);
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (lock) file_.reset();
 }
 
 std::expected<std::size_t, std::string> OpenFile::write(std::span<const std::uint8_t> data) {
     std::lock_guard lock(mutex_);
-    if (!file_) return std::unexpected(kClosed);
+    if (!is_open() || !file_) return std::unexpected(kClosed);
     auto written = write_all(file_, data);
     if (!written) return std::unexpected("failed to write to the file: " + written.error());
     return data.size();
@@ -32,7 +32,7 @@ std::expected<std::size_t, std::string> OpenFile::write(std::span<const std::uin
 
 std::expected<void, std::string> OpenFile::truncate(std::uint64_t length) {
     std::lock_guard lock(mutex_);
-    if (!file_) return std::unexpected(kClosed);
+    if (!is_open() || !file_) return std::unexpected(kClosed);
     if (length > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         return std::unexpected(std::string("failed to truncate the file: the length is too large"));
     }
@@ -43,20 +43,18 @@ std::expected<void, std::string> OpenFile::truncate(std::uint64_t length) {
 }
 
 void LineReader::close() {
-    std::lock_guard lock(mutex_);
+    closed_.store(true, std::memory_order_release);
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock) return;
     file_.reset();
     buffer_.clear();
     buffer_.shrink_to_fit();
 }
 
-bool LineReader::is_open() const {
-    std::lock_guard lock(mutex_);
-    return static_cast<bool>(file_);
-}
-
 std::expected<std::optional<std::string>, std::string> LineReader::next_line() {
     std::lock_guard lock(mutex_);
-    if (!file_) return std::unexpected(kClosed);
+    if (!is_open() || !file_) return std::unexpected(kClosed);
+    if (overlong_) return std::unexpected(overlong_text());
     constexpr std::size_t kChunk = 64 * 1024;
     std::size_t searched = 0;
     while (true) {
@@ -75,6 +73,13 @@ std::expected<std::optional<std::string>, std::string> LineReader::next_line() {
             return line;
         }
         searched = buffer_.size();
+        if (searched > kMaxLineBytes) {
+            // The reader cannot go on past a line it could not hold.
+            overlong_ = true;
+            buffer_.clear();
+            buffer_.shrink_to_fit();
+            return std::unexpected(overlong_text());
+        }
         buffer_.resize(searched + kChunk);
         auto got = file_.read_some(
             std::span(reinterpret_cast<std::uint8_t*>(buffer_.data()) + searched, kChunk));

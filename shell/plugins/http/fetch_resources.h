@@ -22,8 +22,10 @@ public:
     FetchRequest(HttpClient client, HttpRequest request)
         : client_(std::move(client)), request_(std::move(request)) {}
 
-    // Sends the request (once) and waits for the response head.  The error
-    // is the text for the page.
+    // True for the first caller only: the one command that may send it.
+    bool claim() noexcept { return !claimed_.exchange(true, std::memory_order_acq_rel); }
+    // Sends the request (once, after claim()) and waits for the response
+    // head.  The error is the text for the page.
     std::expected<HttpResponse, std::string> send();
     // Any thread: a send in progress or to come ends as cancelled.  Once a
     // response has come, it belongs to its own resource and is not touched.
@@ -36,6 +38,7 @@ private:
     HttpClient client_;
     std::mutex mutex_;
     std::optional<HttpRequest> request_;
+    std::atomic<bool> claimed_{false};
     std::atomic<bool> answered_{false};
 };
 
@@ -43,7 +46,11 @@ class FetchResponse final : public Resource {
 public:
     explicit FetchResponse(HttpResponse response) : response_(std::move(response)) {}
 
-    // The rest of the body.  The error is the text for the page.
+    // True for the first caller only: the one command that may read the
+    // body.
+    bool claim() noexcept { return !claimed_.exchange(true, std::memory_order_acq_rel); }
+    // The rest of the body (once, after claim()).  The error is the text
+    // for the page.
     std::expected<std::vector<std::uint8_t>, std::string> read_all();
     void cancel() const noexcept { response_.cancel(); }
     void close() override { cancel(); }
@@ -51,6 +58,7 @@ public:
 private:
     std::mutex mutex_;
     HttpResponse response_;
+    std::atomic<bool> claimed_{false};
 };
 
 }  // namespace kt::shell

@@ -54,7 +54,8 @@ std::expected<ResourceId, std::string> fetch(CommandContext& call, FetchArgument
 std::expected<Json, std::string> fetch_send(CommandContext& call, RidArguments args) {
     ResourceTable& resources = call.app.resources();
     auto request = resources.get<FetchRequest>(args.rid);
-    if (!request) return std::unexpected(invalid_resource(args.rid));
+    // A second send of the same id, while the first waits, finds no request.
+    if (!request || !request->claim()) return std::unexpected(invalid_resource(args.rid));
     auto response = request->send();
     // A request is sent once; its id ends with the send.
     resources.close(args.rid);
@@ -75,7 +76,9 @@ std::expected<Json, std::string> fetch_send(CommandContext& call, RidArguments a
 
 std::expected<Bytes, std::string> fetch_read_body(CommandContext& call, RidArguments args) {
     auto response = call.app.resources().get<FetchResponse>(args.rid);
-    if (!response) return std::unexpected(invalid_resource(args.rid));
+    // The id stays in the table while its body is read, so that it can be
+    // cancelled; a second read of it meanwhile finds no response.
+    if (!response || !response->claim()) return std::unexpected(invalid_resource(args.rid));
     auto body = response->read_all();
     // Read in full (or failed): nothing is left to keep.
     call.app.resources().close(args.rid);
@@ -94,11 +97,13 @@ std::expected<void, std::string> fetch_cancel(CommandContext& call, RidArguments
 class HttpPlugin final : public Plugin {
 public:
     HttpPlugin() {
-        // Each may wait on the network, so none runs on the main thread.
+        // Sending and reading may wait on the network, so they run on the
+        // run time.  Cancelling never waits: it runs on the main thread, so
+        // that no amount of requests waiting on a server can hold it back.
         commands_.add<FetchArguments>("fetch", RunsOn::worker_pool, &fetch)
             .add<RidArguments>("fetch_send", RunsOn::worker_pool, &fetch_send)
             .add<RidArguments>("fetch_read_body", RunsOn::worker_pool, &fetch_read_body)
-            .add<RidArguments>("fetch_cancel", RunsOn::worker_pool, &fetch_cancel);
+            .add<RidArguments>("fetch_cancel", RunsOn::main_thread, &fetch_cancel);
     }
 
     std::string_view name() const override { return "http"; }

@@ -3,8 +3,9 @@
 // The HTTP plugin, "http": requests made by the host on the page's behalf,
 // to URLs within the command scope of the call's grants.  Commands (see
 // shell/COMMANDS.md): fetch, fetch_send, fetch_read_body,
-// fetch_cancel.  Every command runs on the application's run time, never on
-// the main thread, and answers once.
+// fetch_cancel.  Every command answers once.  The three that may wait on
+// the network run on the application's run time; fetch_cancel, which never
+// waits, runs on the main thread.
 
 #include <memory>
 

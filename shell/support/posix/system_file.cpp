@@ -48,12 +48,31 @@ SystemFile::operator bool() const noexcept {
 
 std::expected<SystemFile, int> SystemFile::open(const std::filesystem::path& path,
                                                 const FileOpenOptions& options) {
+    const bool without_waiting = options.without_waiting || options.regular_only;
+    int flags = open_flags(options);
+    if (without_waiting) flags |= O_NONBLOCK | O_NOCTTY;
     int fd;
     do {
-        fd = ::open(path.c_str(), open_flags(options), static_cast<mode_t>(options.permissions));
+        fd = ::open(path.c_str(), flags, static_cast<mode_t>(options.permissions));
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(errno);
-    return SystemFile(fd);
+    if (fd < 0) {
+        // A FIFO that nobody reads refuses a writer that does not wait.
+        if (options.regular_only && errno == ENXIO) return std::unexpected(kNotARegularFileError);
+        return std::unexpected(errno);
+    }
+    SystemFile file(fd);
+    if (options.regular_only) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) return std::unexpected(errno);
+        if (!S_ISREG(info.st_mode)) return std::unexpected(kNotARegularFileError);
+    }
+    if (without_waiting) {
+        int status = ::fcntl(fd, F_GETFL);
+        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+            return std::unexpected(errno);
+        }
+    }
+    return file;
 }
 
 std::expected<std::size_t, int> SystemFile::read_some(std::span<std::uint8_t> into) {

@@ -83,6 +83,11 @@ std::expected<SystemFile, int> SystemFile::open(const std::filesystem::path& pat
                       nullptr, disposition(options), FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
     SystemFile opened(reinterpret_cast<std::intptr_t>(file));
+    // Opening a pipe or a console does not wait here; `without_waiting`
+    // needs nothing more.
+    if (options.regular_only && !opened.regular_file_size()) {
+        return std::unexpected(kNotARegularFileError);
+    }
     if (options.truncate && !options.create_new) {
         if (auto cut = set_length(file, 0); !cut) return std::unexpected(cut.error());
     }
