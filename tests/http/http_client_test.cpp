@@ -9,6 +9,7 @@
 
 #include "shell/net/http_client.h"
 #include "shell/net/root_certificates.h"
+#include "shell/net/system_proxy.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace kt::shell {
@@ -47,6 +48,9 @@ TEST_F(HttpClientTest, HeadArrivesBeforeTheBodyIsReceived) {
     slow.delay_before_body = 1500ms;
     server.on("/slow", slow);
     HttpClient client = new_client();
+    // The system's proxy resolver loads its modules on its first lookup,
+    // which is not what this test times.
+    ASSERT_TRUE(system_proxy_for(server.url("/slow")));
 
     auto started = std::chrono::steady_clock::now();
     auto response = client.send(HttpRequest::get(server.url("/slow")));

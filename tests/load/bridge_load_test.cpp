@@ -102,7 +102,7 @@ TEST_F(BridgeLoadTest, EveryCallIsAnsweredOnceWhileDownloadsRun) {
     server->on("/ok", test::ScriptedResponse::ok("0123456789"));
     test::ScriptedResponse slow;
     slow.generated_body_bytes = 256 * 1024;
-    slow.delay_before_body = 1000ms;
+    slow.delay_before_body = 5000ms;
     server->on("/slow", slow);
     test::ScriptedResponse dropping;
     dropping.generated_body_bytes = 100'000;
@@ -175,9 +175,9 @@ TEST_F(BridgeLoadTest, EveryCallIsAnsweredOnceWhileDownloadsRun) {
         backend->main.run_posted();
     }
     // Nothing that a call does may hold up the main thread: one that waited
-    // for a slow download would take over a second (the margin is for a
-    // busy machine's scheduling).
-    EXPECT_LT(longest, 500ms);
+    // for a slow download would take over five seconds (the margin is for a
+    // busy machine's scheduling, under ThreadSanitizer too).
+    EXPECT_LT(longest, 2500ms);
 
     auto deadline = std::chrono::steady_clock::now() + 60s;
     while (sink->deliveries.size() < calls.size() && std::chrono::steady_clock::now() < deadline) {
