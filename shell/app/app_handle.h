@@ -10,6 +10,7 @@
 #include "shell/context/app_context.h"
 #include "shell/platform/dialogs.h"
 #include "shell/platform/launcher.h"
+#include "shell/platform/native_menus.h"
 #include "shell/platform/web_view_window.h"
 #include "shell/runtime/async_runtime.h"
 #include "shell/runtime/main_thread.h"
@@ -30,6 +31,8 @@ public:
     // -- events and menus --
     // The listeners of the pages and the events on their way to them.
     virtual EventHub& events() = 0;
+    // Menu bars and context menus of the windows.
+    virtual NativeMenus& native_menus() = 0;
 };
 
 }  // namespace kt::shell

@@ -45,6 +45,7 @@ public:
 
     // -- events and menus --
     EventHub& events() override { return events_; }
+    NativeMenus& native_menus() override { return backend_->native_menus(); }
 
 private:
     friend class AppBuilder;

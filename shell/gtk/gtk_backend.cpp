@@ -8,6 +8,7 @@
 #include "shell/gtk/event_loop.h"
 #include "shell/gtk/gio_launcher.h"
 #include "shell/gtk/gtk_dialogs.h"
+#include "shell/gtk/gtk_menus.h"
 #include "shell/gtk/gtk_web_view_window.h"
 #include "shell/gtk/main_loop_executor.h"
 
@@ -26,6 +27,7 @@ public:
         // callback runs from here.  Windows that callers still hold stay
         // valid objects, closed.
         dialogs_.abandon_all();
+        menus_.close_context_menu();
         std::vector<std::shared_ptr<GtkWebViewWindow>> open = std::move(windows_);
         windows_.clear();
         for (const auto& window : open) {
@@ -64,6 +66,9 @@ public:
     Dialogs& dialogs() override { return dialogs_; }
     Launcher& launcher() override { return launcher_; }
 
+    // -- menus --
+    NativeMenus& native_menus() override { return menus_; }
+
 private:
     void window_destroyed(GtkWebViewWindow& window) override {
         auto found =
@@ -85,6 +90,7 @@ private:
     GtkDialogs dialogs_{loop_};
     GioLauncher launcher_;
     std::vector<std::shared_ptr<GtkWebViewWindow>> windows_;
+    GtkMenus menus_{loop_, executor_};
 };
 
 }  // namespace

@@ -55,8 +55,13 @@ std::expected<void, std::string> GtkWebViewWindow::build(WindowSpec& spec) {
             gtk_window_set_transient_for(toplevel, parent);
         }
     }
-    gtk_container_add(GTK_CONTAINER(toplevel), GTK_WIDGET(view_.get()));
+    // A menu bar, when the page sets one, goes above the web view; the
+    // view keeps the rest of the window.
+    content_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(content_), GTK_WIDGET(view_.get()), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(toplevel), content_);
     gtk_widget_show(GTK_WIDGET(view_.get()));
+    gtk_widget_show(content_);
 
     if (auto attached = channel_.attach(view_.get(), weak_from_this()); !attached) {
         return attached;
@@ -115,7 +120,20 @@ void GtkWebViewWindow::deliver_events(std::string batch, std::move_only_function
     events_.deliver(std::move(batch), std::move(done));
 }
 
+void GtkWebViewWindow::set_menu_bar(std::unique_ptr<MenuBar> bar) {
+    if (!window_) return;
+    menu_bar_.reset();
+    menu_bar_ = std::move(bar);
+    if (menu_bar_) {
+        gtk_box_pack_start(GTK_BOX(content_), menu_bar_->widget(), FALSE, FALSE, 0);
+        gtk_box_reorder_child(GTK_BOX(content_), menu_bar_->widget(), 0);
+    }
+}
+
 void GtkWebViewWindow::release_toolkit_objects() {
+    // The bar's items and accelerators go while the toplevel is there.
+    menu_bar_.reset();
+    content_ = nullptr;
     channel_.detach();
     events_.detach();
     destroy_connection_.disconnect();

@@ -17,6 +17,7 @@
 
 #include "shell/gtk/event_loop.h"
 #include "shell/gtk/glib_ptr.h"
+#include "shell/gtk/gtk_menu_bar.h"
 #include "shell/gtk/main_loop_executor.h"
 #include "shell/gtk/page_channel.h"
 #include "shell/gtk/page_event_delivery.h"
@@ -61,6 +62,14 @@ public:
     // Null once closed.
     GtkWindow* toplevel() const noexcept;
 
+    // -- menus --
+    // Null once closed.
+    WebKitWebView* web_view() const noexcept { return view_.get(); }
+    MenuBar* menu_bar() const noexcept { return menu_bar_.get(); }
+    // Puts `bar` above the web view in place of the one before; null
+    // removes it.  Ignored once closed.
+    void set_menu_bar(std::unique_ptr<MenuBar> bar);
+
     // The back end ends before a window that someone still holds.
     void forget_host() noexcept { host_ = nullptr; }
 
@@ -81,6 +90,8 @@ private:
     // References before connections (see SignalConnection).
     GObjectPtr<GtkWidget> window_;
     GObjectPtr<WebKitWebView> view_;
+    GtkWidget* content_ = nullptr;  // the box of the bar and the view; held by the window
+    std::unique_ptr<MenuBar> menu_bar_;
     SignalConnection destroy_connection_;
     SignalConnection create_connection_;
 };

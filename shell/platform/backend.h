@@ -17,6 +17,7 @@
 #include "shell/context/rgba_image.h"
 #include "shell/platform/dialogs.h"
 #include "shell/platform/launcher.h"
+#include "shell/platform/native_menus.h"
 #include "shell/platform/page_connection.h"
 #include "shell/platform/web_view_window.h"
 #include "shell/runtime/main_thread.h"
@@ -51,6 +52,9 @@ public:
 
     virtual Dialogs& dialogs() = 0;
     virtual Launcher& launcher() = 0;
+
+    // -- menus --
+    virtual NativeMenus& native_menus() = 0;
 };
 
 // The back end of the platform that the program is built for; it

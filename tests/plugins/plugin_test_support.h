@@ -19,6 +19,7 @@
 #include "shell/app/app_handle.h"
 #include "shell/app/plugin.h"
 #include "shell/ipc/command_call.h"
+#include "tests/support/recording_menus.h"
 
 namespace kt::shell::testing {
 
@@ -147,6 +148,8 @@ public:
 
     // -- events and menus --
     EventHub& events() override { return events_; }
+    NativeMenus& native_menus() override { return menus_; }
+    test::RecordingMenus& recording_menus() { return menus_; }
 
     FakeDialogs& fake_dialogs() { return dialogs_; }
     FakeLauncher& fake_launcher() { return launcher_; }
@@ -170,6 +173,7 @@ private:
     FakeLauncher launcher_;
     ResourceTable resources_;
     EventHub events_;
+    test::RecordingMenus menus_;
     std::shared_ptr<FakeWindow> window_ = std::make_shared<FakeWindow>();
     AsyncRuntime runtime_{AsyncRuntime::Options{.core_threads = 2, .max_threads = 8}};
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/app/app_handle.h"
+#include "tests/support/recording_menus.h"
 #include "tests/support/recording_reply.h"
 
 namespace kt::test {
@@ -35,6 +36,7 @@ public:
 
     // -- events and menus --
     shell::EventHub& events() override { return events_; }
+    shell::NativeMenus& native_menus() override { return menus_; }
 
 private:
     std::unique_ptr<shell::AppContext> context_;
@@ -42,6 +44,7 @@ private:
     shell::MainThreadExecutor* main_thread_override_;
     shell::ResourceTable resources_;
     shell::EventHub events_;
+    RecordingMenus menus_;
     std::unique_ptr<shell::Dialogs> dialogs_;
     std::unique_ptr<shell::Launcher> launcher_;
     // Last, so that its tasks end before what they use is released.

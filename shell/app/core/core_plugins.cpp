@@ -16,7 +16,7 @@ std::vector<std::unique_ptr<Plugin>> make_core_plugins() {
     plugins.push_back(make_app_info_plugin());
     plugins.push_back(make_resources_plugin());
     plugins.push_back(std::make_unique<CommandGroupPlugin>("image", CommandRegistry{}));
-    plugins.push_back(std::make_unique<CommandGroupPlugin>("menu", CommandRegistry{}));
+    plugins.push_back(make_menu_plugin());
     return plugins;
 }
 

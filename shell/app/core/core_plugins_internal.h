@@ -25,5 +25,6 @@ private:
 std::unique_ptr<Plugin> make_app_info_plugin();
 std::unique_ptr<Plugin> make_resources_plugin();
 std::unique_ptr<Plugin> make_event_plugin();
+std::unique_ptr<Plugin> make_menu_plugin();
 
 }  // namespace kt::shell

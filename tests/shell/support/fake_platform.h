@@ -13,6 +13,7 @@
 
 #include "shell/app/app_handle.h"
 #include "shell/platform/backend.h"
+#include "tests/support/recording_menus.h"
 #include "tests/support/recording_reply.h"
 
 namespace kt::shell::testing {
@@ -165,10 +166,13 @@ public:
     }
     Dialogs& dialogs() override { return dialogs_; }
     Launcher& launcher() override { return launcher_; }
+    // -- menus --
+    NativeMenus& native_menus() override { return menus; }
 
     FakeMainThread main;
     FakeDialogs dialogs_;
     FakeLauncher launcher_;
+    test::RecordingMenus menus;
     std::vector<std::shared_ptr<FakeWindow>> windows;
     std::string window_error;
     int exit_code = 0;
@@ -191,6 +195,7 @@ public:
 
     // -- events and menus --
     EventHub& events() override { return events_; }
+    NativeMenus& native_menus() override { return menus_; }
 
 private:
     const AppContext& context_;
@@ -199,6 +204,7 @@ private:
     FakeLauncher launcher_;
     ResourceTable resources_;
     EventHub events_;
+    test::RecordingMenus menus_;
     // Last, so that its tasks end before what they use is released.
     AsyncRuntime runtime_{AsyncRuntime::Options{.core_threads = 2, .max_threads = 8}};
 };
