@@ -8,7 +8,9 @@
 #include "shell/app/core/events/event_hub.h"
 #include "shell/app/resource_table.h"
 #include "shell/context/app_context.h"
+#include "shell/platform/clipboard.h"
 #include "shell/platform/dialogs.h"
+#include "shell/platform/image_codec.h"
 #include "shell/platform/launcher.h"
 #include "shell/platform/native_menus.h"
 #include "shell/platform/web_view_window.h"
@@ -33,6 +35,10 @@ public:
     virtual EventHub& events() = 0;
     // Menu bars and context menus of the windows.
     virtual NativeMenus& native_menus() = 0;
+    // Clipboard and images: the clipboard for the main thread, the codec
+    // for any thread.
+    virtual Clipboard& clipboard() = 0;
+    virtual const ImageCodec& image_codec() = 0;
 };
 
 }  // namespace kt::shell

@@ -42,6 +42,9 @@ public:
     Launcher& launcher() override { return backend_->launcher(); }
     ResourceTable& resources() override { return resources_; }
     std::vector<std::shared_ptr<WebViewWindow>> windows() const override { return windows_; }
+    // Clipboard and images.
+    Clipboard& clipboard() override { return backend_->clipboard(); }
+    const ImageCodec& image_codec() override { return backend_->image_codec(); }
 
     // -- events and menus --
     EventHub& events() override { return events_; }

@@ -4,6 +4,7 @@
 // rows from the top down, `width` pixels each.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <variant>
 #include <vector>
@@ -19,11 +20,17 @@ public:
     // Owns its bytes.
     RgbaImage(std::vector<std::uint8_t> pixels, std::uint32_t width, std::uint32_t height)
         : pixels_(std::move(pixels)), width_(width), height_(height) {}
+    // Bytes that `owner` keeps (a decoder's buffer), taken over without a
+    // copy; they stay as long as a copy of the image holds the owner.
+    RgbaImage(std::shared_ptr<const void> owner, std::span<const std::uint8_t> pixels,
+              std::uint32_t width, std::uint32_t height)
+        : pixels_(Held{std::move(owner), pixels}), width_(width), height_(height) {}
 
     std::span<const std::uint8_t> pixels() const noexcept {
         if (const auto* constant = std::get_if<std::span<const std::uint8_t>>(&pixels_)) {
             return *constant;
         }
+        if (const auto* held = std::get_if<Held>(&pixels_)) return held->pixels;
         return std::get<std::vector<std::uint8_t>>(pixels_);
     }
     bool refers_to_constant() const noexcept { return pixels_.index() == 0; }
@@ -31,7 +38,11 @@ public:
     std::uint32_t height() const noexcept { return height_; }
 
 private:
-    std::variant<std::span<const std::uint8_t>, std::vector<std::uint8_t>> pixels_;
+    struct Held {
+        std::shared_ptr<const void> owner;
+        std::span<const std::uint8_t> pixels;
+    };
+    std::variant<std::span<const std::uint8_t>, std::vector<std::uint8_t>, Held> pixels_;
     std::uint32_t width_;
     std::uint32_t height_;
 };

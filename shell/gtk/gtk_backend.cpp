@@ -7,6 +7,7 @@
 
 #include "shell/gtk/event_loop.h"
 #include "shell/gtk/gio_launcher.h"
+#include "shell/gtk/gtk_clipboard.h"
 #include "shell/gtk/gtk_dialogs.h"
 #include "shell/gtk/gtk_menus.h"
 #include "shell/gtk/gtk_web_view_window.h"
@@ -40,7 +41,10 @@ public:
 
     int run_event_loop(std::move_only_function<void()> on_ready) override {
         executor_.post(std::move(on_ready));
-        return loop_.run();
+        const int code = loop_.run();
+        // What the page put on the clipboard outlives the program.
+        clipboard_.hand_to_clipboard_manager();
+        return code;
     }
 
     void exit_event_loop(int code) override {
@@ -68,6 +72,9 @@ public:
 
     // -- menus --
     NativeMenus& native_menus() override { return menus_; }
+    // Clipboard and images.
+    Clipboard& clipboard() override { return clipboard_; }
+    const ImageCodec& image_codec() override { return *image_codec_; }
 
 private:
     void window_destroyed(GtkWebViewWindow& window) override {
@@ -89,6 +96,9 @@ private:
     MainLoopExecutor executor_{loop_};
     GtkDialogs dialogs_{loop_};
     GioLauncher launcher_;
+    // Clipboard and images.
+    std::unique_ptr<ImageCodec> image_codec_ = create_platform_image_codec();
+    GtkDesktopClipboard clipboard_{*image_codec_};
     std::vector<std::shared_ptr<GtkWebViewWindow>> windows_;
     GtkMenus menus_{loop_, executor_};
 };

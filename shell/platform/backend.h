@@ -15,7 +15,9 @@
 
 #include "shell/config/window_configuration.h"
 #include "shell/context/rgba_image.h"
+#include "shell/platform/clipboard.h"
 #include "shell/platform/dialogs.h"
+#include "shell/platform/image_codec.h"
 #include "shell/platform/launcher.h"
 #include "shell/platform/native_menus.h"
 #include "shell/platform/page_connection.h"
@@ -55,6 +57,10 @@ public:
 
     // -- menus --
     virtual NativeMenus& native_menus() = 0;
+    // Clipboard and images (the clipboard and image commands).  The
+    // clipboard is for the main thread; the codec for any thread.
+    virtual Clipboard& clipboard() = 0;
+    virtual const ImageCodec& image_codec() = 0;
 };
 
 // The back end of the platform that the program is built for; it

@@ -33,17 +33,17 @@ TEST(PluginSet, EachPluginHasTheNameItIsGrantedUnder) {
     EXPECT_TRUE(plugins[2]->page_script().empty());
 }
 
-TEST(PluginSet, TheClipboardLeavesEveryCommandToTheShell) {
+TEST(PluginSet, TheClipboardDeclaresItsSixGrantedCommands) {
     FakeApp app;
     auto plugin = make_clipboard_plugin();
     ASSERT_TRUE(plugin->initialize(app, Json()));
-    for (std::string_view command :
-         {"clear", "read_image", "read_text", "write_html", "write_image", "write_text"}) {
-        IssuedCall call = app.call(*plugin, command, Json{{"text", "x"}});
-        EXPECT_FALSE(call.handled) << command;
-        app.settle();
-        EXPECT_EQ(call.replies(), 0u);
-    }
+    EXPECT_EQ(plugin->commands().names(),
+              (std::vector<std::string>{"clear", "read_image", "read_text", "write_html",
+                                        "write_image", "write_text"}));
+    IssuedCall other = app.call(*plugin, "read_files", Json::object());
+    EXPECT_FALSE(other.handled);
+    app.settle();
+    EXPECT_EQ(other.replies(), 0u);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "shell/app/app_handle.h"
 #include "shell/app/plugin.h"
 #include "shell/ipc/command_call.h"
+#include "tests/support/memory_clipboard.h"
 #include "tests/support/recording_menus.h"
 
 namespace kt::shell::testing {
@@ -145,6 +146,9 @@ public:
     Launcher& launcher() override { return launcher_; }
     ResourceTable& resources() override { return resources_; }
     std::vector<std::shared_ptr<WebViewWindow>> windows() const override { return {window_}; }
+    // Clipboard and images: a clipboard in memory, the platform's codec.
+    Clipboard& clipboard() override { return clipboard_; }
+    const ImageCodec& image_codec() override { return *image_codec_; }
 
     // -- events and menus --
     EventHub& events() override { return events_; }
@@ -153,6 +157,7 @@ public:
 
     FakeDialogs& fake_dialogs() { return dialogs_; }
     FakeLauncher& fake_launcher() { return launcher_; }
+    test::MemoryClipboard& memory_clipboard() { return clipboard_; }
     const std::shared_ptr<FakeWindow>& window() const { return window_; }
 
     // Hands the call to the plugin on this (the main) thread, from the main
@@ -175,6 +180,8 @@ private:
     EventHub events_;
     test::RecordingMenus menus_;
     std::shared_ptr<FakeWindow> window_ = std::make_shared<FakeWindow>();
+    test::MemoryClipboard clipboard_;
+    std::unique_ptr<ImageCodec> image_codec_ = create_platform_image_codec();
     AsyncRuntime runtime_{AsyncRuntime::Options{.core_threads = 2, .max_threads = 8}};
 };
 

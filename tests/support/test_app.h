@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/app/app_handle.h"
+#include "tests/support/memory_clipboard.h"
 #include "tests/support/recording_menus.h"
 #include "tests/support/recording_reply.h"
 
@@ -33,6 +34,9 @@ public:
     shell::Launcher& launcher() override;
     shell::ResourceTable& resources() override { return resources_; }
     std::vector<std::shared_ptr<shell::WebViewWindow>> windows() const override { return {}; }
+    // Clipboard and images: a clipboard in memory, the platform's codec.
+    shell::Clipboard& clipboard() override { return clipboard_; }
+    const shell::ImageCodec& image_codec() override { return *image_codec_; }
 
     // -- events and menus --
     shell::EventHub& events() override { return events_; }
@@ -47,6 +51,8 @@ private:
     RecordingMenus menus_;
     std::unique_ptr<shell::Dialogs> dialogs_;
     std::unique_ptr<shell::Launcher> launcher_;
+    MemoryClipboard clipboard_;
+    std::unique_ptr<shell::ImageCodec> image_codec_ = shell::create_platform_image_codec();
     // Last, so that its tasks end before what they use is released.
     std::unique_ptr<shell::AsyncRuntime> runtime_;
 };

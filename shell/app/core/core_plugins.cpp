@@ -9,13 +9,13 @@ std::vector<std::unique_ptr<Plugin>> make_core_plugins() {
     // The groups without commands of their own yet answer every call with
     // the shell's "not found" refusal.
     std::vector<std::unique_ptr<Plugin>> plugins;
-    plugins.push_back(std::make_unique<CommandGroupPlugin>("path", CommandRegistry{}));
+    plugins.push_back(make_path_plugin());
     plugins.push_back(make_event_plugin());
     plugins.push_back(std::make_unique<CommandGroupPlugin>("window", CommandRegistry{}));
     plugins.push_back(std::make_unique<CommandGroupPlugin>("webview", CommandRegistry{}));
     plugins.push_back(make_app_info_plugin());
     plugins.push_back(make_resources_plugin());
-    plugins.push_back(std::make_unique<CommandGroupPlugin>("image", CommandRegistry{}));
+    plugins.push_back(make_image_plugin());
     plugins.push_back(make_menu_plugin());
     return plugins;
 }

@@ -22,9 +22,11 @@ private:
     CommandRegistry commands_;
 };
 
+std::unique_ptr<Plugin> make_path_plugin();
 std::unique_ptr<Plugin> make_app_info_plugin();
 std::unique_ptr<Plugin> make_resources_plugin();
 std::unique_ptr<Plugin> make_event_plugin();
 std::unique_ptr<Plugin> make_menu_plugin();
+std::unique_ptr<Plugin> make_image_plugin();
 
 }  // namespace kt::shell

@@ -1,7 +1,8 @@
 #pragma once
 
-// The clipboard plugin, "clipboard-manager".  It has no commands yet, so
-// the shell answers each of its granted commands as not found.
+// The clipboard plugin, "clipboard-manager": the page reads and writes
+// the desktop's clipboard (text, HTML with a plain-text form, images) and
+// empties it.  Images read from the clipboard become image resources.
 
 #include <memory>
 

@@ -13,6 +13,7 @@
 
 #include "shell/app/app_handle.h"
 #include "shell/platform/backend.h"
+#include "tests/support/memory_clipboard.h"
 #include "tests/support/recording_menus.h"
 #include "tests/support/recording_reply.h"
 
@@ -168,11 +169,16 @@ public:
     Launcher& launcher() override { return launcher_; }
     // -- menus --
     NativeMenus& native_menus() override { return menus; }
+    // Clipboard and images: a clipboard in memory, the platform's codec.
+    Clipboard& clipboard() override { return clipboard_; }
+    const ImageCodec& image_codec() override { return *image_codec_; }
 
     FakeMainThread main;
     FakeDialogs dialogs_;
     FakeLauncher launcher_;
     test::RecordingMenus menus;
+    test::MemoryClipboard clipboard_;
+    std::unique_ptr<ImageCodec> image_codec_ = create_platform_image_codec();
     std::vector<std::shared_ptr<FakeWindow>> windows;
     std::string window_error;
     int exit_code = 0;
@@ -192,6 +198,9 @@ public:
     Launcher& launcher() override { return launcher_; }
     ResourceTable& resources() override { return resources_; }
     std::vector<std::shared_ptr<WebViewWindow>> windows() const override { return {}; }
+    // Clipboard and images: a clipboard in memory, the platform's codec.
+    Clipboard& clipboard() override { return clipboard_; }
+    const ImageCodec& image_codec() override { return *image_codec_; }
 
     // -- events and menus --
     EventHub& events() override { return events_; }
@@ -202,6 +211,8 @@ private:
     MainThreadExecutor& main_;
     FakeDialogs dialogs_;
     FakeLauncher launcher_;
+    test::MemoryClipboard clipboard_;
+    std::unique_ptr<ImageCodec> image_codec_ = create_platform_image_codec();
     ResourceTable resources_;
     EventHub events_;
     test::RecordingMenus menus_;
