@@ -42,8 +42,6 @@ std::string huge_png_json() {
 
 TEST(PathPageTest, EveryPathCommandAnswersThePage) {
     if (!program_page_available()) GTEST_SKIP() << "neither Xvfb nor an X display";
-    ::setenv("HOME", "/home/page-test", 1);
-    ::setenv("TMPDIR", "/var/tmp", 1);
     ::unsetenv("XDG_RUNTIME_DIR");
     ProgramPage program;
     ProgramPageRun run = program.run(R"(<!doctype html><meta charset=utf-8><script>
@@ -68,8 +66,7 @@ const settle = p => p.then(v => ({ok: v}), e => ({error: String(e)}));
 </script>)");
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_TRUE(run.reported);
-    // The page's folders are the fs scope's (the test's web profile moves
-    // the XDG data folder).
+    // The page's folders are the fs scope's.
     const shell::PathVariables variables = shell::PathVariables::from_process("com.kestrin.lumo");
     const Json expected = {
         {"basename", {{"ok", "b"}}},
@@ -79,9 +76,9 @@ const settle = p => p.then(v => ({ok: v}), e => ({error: String(e)}));
         {"join", {{"ok", "b/c/"}}},
         {"normalize", {{"ok", "/a/c"}}},
         {"resolve", {{"ok", "/x/z"}}},
-        {"home", {{"ok", "/home/page-test"}}},
+        {"home", {{"ok", **variables.folder("$HOME")}}},
         {"appData", {{"ok", **variables.folder("$APPDATA")}}},
-        {"temp", {{"ok", "/var/tmp"}}},
+        {"temp", {{"ok", **variables.folder("$TEMP")}}},
         {"runtime", {{"error", "the folder `$RUNTIME` is not defined on this system"}}},
     };
     EXPECT_EQ(run.report, expected);
