@@ -60,7 +60,7 @@ RidAnswer keep(CommandContext& call, std::expected<RgbaImage, std::string> image
 
 std::expected<RgbaImage, std::string> decode_file(const ImageCodec& codec,
                                                   const std::filesystem::path& path) {
-    auto file = open_path(path, FileOpenOptions{.read = true});
+    auto file = open_regular_file(path, FileOpenOptions{.read = true});
     if (!file) return std::unexpected(file.error());
     std::unique_ptr<ImageDecoder> decoder = codec.decoder();
     std::vector<std::uint8_t> piece(kReadPiece);
