@@ -240,7 +240,9 @@ TEST_F(BridgeLoadTest, EveryCallIsAnsweredOnceWhileDownloadsRun) {
     std::size_t allowed = baseline_threads_ + (runtime_threads - baseline_runtime_threads_);
     for (int i = 0; i < 100 && threads() > allowed; ++i) std::this_thread::sleep_for(20ms);
     EXPECT_LE(threads(), allowed) << thread_names();
-    EXPECT_EQ(open_descriptors(), baseline_fds_);
+    // At most as many: the proxy resolver may close some that its first
+    // lookup opened (a helper's pipes) after the baseline was taken.
+    EXPECT_LE(open_descriptors(), baseline_fds_);
 }
 
 }  // namespace
