@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
 #include "src/config/main_window.h"
 
 namespace kt::shell {
@@ -80,6 +83,92 @@ TEST(WindowConfigurationJson, AliasesNameTheSameFieldAsTheirKey) {
         EXPECT_EQ(by_key, by_alias) << c.alias;
         EXPECT_NE(by_key, WindowConfiguration{}) << c.canonical << " was not read";
     }
+}
+
+// Every alias the reader accepts, each with a value that differs from the
+// field's default and the record that value makes.
+TEST(WindowConfigurationJson, EachAliasSetsItsKeysFieldAndCountsAsThatKey) {
+    using W = WindowConfiguration;
+    struct Case {
+        const char* alias;
+        const char* canonical;
+        const char* value;
+        void (*expect)(W&);
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"user-agent", "userAgent", R"("agent/1")", [](W& w) { w.user_agent = "agent/1"; }},
+        {"drag-drop-enabled", "dragDropEnabled", "false", [](W& w) { w.drag_drop_enabled = false; }},
+        {"min-width", "minWidth", "320", [](W& w) { w.min_width = 320; }},
+        {"min-height", "minHeight", "240", [](W& w) { w.min_height = 240; }},
+        {"max-width", "maxWidth", "1920", [](W& w) { w.max_width = 1920; }},
+        {"max-height", "maxHeight", "1080", [](W& w) { w.max_height = 1080; }},
+        {"prevent-overflow", "preventOverflow", R"({"width": 4, "height": 8})",
+         [](W& w) { w.prevent_overflow = PreventOverflow(LogicalSize{4, 8}); }},
+        {"always-on-bottom", "alwaysOnBottom", "true", [](W& w) { w.always_on_bottom = true; }},
+        {"always-on-top", "alwaysOnTop", "true", [](W& w) { w.always_on_top = true; }},
+        {"visible-on-all-workspaces", "visibleOnAllWorkspaces", "true",
+         [](W& w) { w.visible_on_all_workspaces = true; }},
+        {"content-protected", "contentProtected", "true", [](W& w) { w.content_protected = true; }},
+        {"skip-taskbar", "skipTaskbar", "true", [](W& w) { w.skip_taskbar = true; }},
+        {"title-bar-style", "titleBarStyle", R"("overlay")",
+         [](W& w) { w.title_bar_style = TitleBarStyle::overlay; }},
+        {"traffic-light-position", "trafficLightPosition", R"({"x": 1, "y": 2})",
+         [](W& w) { w.traffic_light_position = LogicalPosition{1, 2}; }},
+        {"hidden-title", "hiddenTitle", "true", [](W& w) { w.hidden_title = true; }},
+        {"accept-first-mouse", "acceptFirstMouse", "true", [](W& w) { w.accept_first_mouse = true; }},
+        {"tabbing-identifier", "tabbingIdentifier", R"("tabs")",
+         [](W& w) { w.tabbing_identifier = "tabs"; }},
+        {"additional-browser-args", "additionalBrowserArgs", R"("--no-sandbox")",
+         [](W& w) { w.additional_browser_args = "--no-sandbox"; }},
+        {"window-effects", "windowEffects", R"({"effects": ["blur"], "radius": 3})",
+         [](W& w) {
+             w.window_effects = WindowEffects{.effects = {"blur"}, .state = std::nullopt,
+                                              .radius = 3, .color = std::nullopt};
+         }},
+        {"proxy-url", "proxyUrl", R"("http://127.0.0.1:3128/")",
+         [](W& w) { w.proxy_url = Url::parse("http://127.0.0.1:3128/").value(); }},
+        {"zoom-hotkeys-enabled", "zoomHotkeysEnabled", "true",
+         [](W& w) { w.zoom_hotkeys_enabled = true; }},
+        {"browser-extensions-enabled", "browserExtensionsEnabled", "true",
+         [](W& w) { w.browser_extensions_enabled = true; }},
+        {"use-https-scheme", "useHttpsScheme", "true", [](W& w) { w.use_https_scheme = true; }},
+        {"background-color", "backgroundColor", R"("#102030")",
+         [](W& w) { w.background_color = Color{0x10, 0x20, 0x30, 0xff}; }},
+        {"background-throttling", "backgroundThrottling", R"("suspend")",
+         [](W& w) { w.background_throttling = BackgroundThrottling::suspend; }},
+        {"javascript-disabled", "javascriptDisabled", "true",
+         [](W& w) { w.javascript_disabled = true; }},
+        {"allow-link-preview", "allowLinkPreview", "false",
+         [](W& w) { w.allow_link_preview = false; }},
+        {"disable-input-accessory-view", "disableInputAccessoryView", "true",
+         [](W& w) { w.disable_input_accessory_view = true; }},
+        {"disable_input_accessory_view", "disableInputAccessoryView", "true",
+         [](W& w) { w.disable_input_accessory_view = true; }},
+    };
+    // clang-format on
+    static_assert(std::size(cases) == 29);
+
+    auto member = [](const char* key, const char* value) {
+        return std::string("\"") + key + "\": " + value;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alias);
+        W expected;
+        c.expect(expected);
+        ASSERT_NE(expected, W{}) << "the case's value is the field's default";
+        EXPECT_EQ(read_ok("{" + member(c.canonical, c.value) + "}"), expected);
+        EXPECT_EQ(read_ok("{" + member(c.alias, c.value) + "}"), expected);
+        const std::string duplicate = std::string("duplicate field `") + c.canonical + "`";
+        EXPECT_EQ(
+            read_error("{" + member(c.alias, c.value) + ", " + member(c.canonical, c.value) + "}"),
+            duplicate);
+        EXPECT_EQ(
+            read_error("{" + member(c.canonical, c.value) + ", " + member(c.alias, c.value) + "}"),
+            duplicate);
+    }
+    // A key without an alias has no kebab-case spelling either.
+    EXPECT_EQ(read_error(R"({"window-classname": "x"})"), "unknown field `window-classname`");
 }
 
 TEST(WindowConfigurationJson, AFieldNamedTwiceIsRejected) {

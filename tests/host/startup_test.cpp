@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "src/config/app_context.h"
 #include "src/host/process_entry.h"
@@ -23,6 +26,26 @@ shell::BackendFactory fake_backend(std::string window_error = "", int exit_code 
         backend->exit_code = exit_code;
         return std::expected<std::unique_ptr<shell::Backend>, std::string>(std::move(backend));
     };
+}
+
+// The program's own plugin list, read off the builder by the start-up
+// itself, and the start-up then runs to the end of a fake event loop.
+TEST(StartupPlugins, RegistersSixPluginsInOrderAndTheOpenerOpensLinksOnClick) {
+    std::vector<std::string> names;
+    std::optional<std::string> opener_script;
+    StartupSeams seams{.backend = fake_backend()};
+    seams.adjust_builder = [&](shell::AppBuilder& builder) {
+        for (const std::unique_ptr<shell::Plugin>& plugin : builder.plugins()) {
+            names.emplace_back(plugin->name());
+            if (plugin->name() == "opener") opener_script = std::string(plugin->page_script());
+        }
+    };
+    EXPECT_EQ(run_until_exit(std::move(seams)), 0);
+    EXPECT_EQ(names, (std::vector<std::string>{"clipboard-manager", "shell", "fs", "http", "dialog",
+                                               "opener"}));
+    ASSERT_TRUE(opener_script.has_value());
+    // Built with open-links-on-click, the opener gives every page its script.
+    EXPECT_FALSE(opener_script->empty());
 }
 
 [[noreturn]] void exit_with(StartupSeams seams) {
