@@ -30,7 +30,7 @@ kestrin_fuzz_build() {
             -DCMAKE_CXX_COMPILER=clang++-16 >&2
     fi
     kestrin_log "building $KESTRIN_FUZZ_DIR"
-    cmake --build "$KESTRIN_FUZZ_DIR" -j "$(nproc)" >&2
+    cmake --build "$KESTRIN_FUZZ_DIR" -j "$KESTRIN_JOBS" >&2
 }
 
 # The last number that follows <label> in <log>, if any.
