@@ -17,8 +17,8 @@ KESTRIN_BUILD_PACKAGES=(
 # What running it without a display needs.
 KESTRIN_DISPLAY_PACKAGES=(xvfb xauth)
 # What the tests need on top.
-KESTRIN_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 openssl xdotool x11-utils nodejs
-                       xclip)
+KESTRIN_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 openssl xdotool x11-utils libx11-dev
+                       nodejs xclip)
 
 kestrin_log() { printf '==> %s\n' "$*" >&2; }
 

@@ -19,11 +19,12 @@ namespace {
 
 class GtkBackend final : public Backend, private WindowHost {
 public:
-    GtkBackend() = default;
+    GtkBackend() { gdk_event_handler_set(&GtkBackend::on_event, this, nullptr); }
     GtkBackend(const GtkBackend&) = delete;
     GtkBackend& operator=(const GtkBackend&) = delete;
 
     ~GtkBackend() override {
+        gdk_event_handler_set(&GtkBackend::to_gtk, nullptr, nullptr);
         // Dialogs first: closing their parents would answer them, and no
         // callback runs from here.  Windows that callers still hold stay
         // valid objects, closed.
@@ -77,6 +78,28 @@ public:
     const ImageCodec& image_codec() override { return *image_codec_; }
 
 private:
+    // Every event passes here on its way to GTK.  A window that the user
+    // (or the window manager) asks to close closes the dialogs modal to it
+    // first: while one of them holds the input, GTK would drop the request.
+    static void on_event(GdkEvent* event, gpointer self) {
+        if (event->type == GDK_DELETE) static_cast<GtkBackend*>(self)->before_close(event);
+        gtk_main_do_event(event);
+    }
+    // GTK's own handling, once no back end is left.
+    static void to_gtk(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
+
+    void before_close(GdkEvent* event) {
+        GtkWidget* target = gtk_get_event_widget(event);
+        if (target == nullptr) return;
+        GtkWidget* toplevel = gtk_widget_get_toplevel(target);
+        for (const auto& window : windows_) {
+            if (GTK_WIDGET(window->toplevel()) == toplevel) {
+                dialogs_.close_modal_to(window->toplevel());
+                return;
+            }
+        }
+    }
+
     void window_destroyed(GtkWebViewWindow& window) override {
         auto found =
             std::ranges::find_if(windows_, [&](const auto& open) { return open.get() == &window; });

@@ -1,6 +1,7 @@
 #include "shell/gtk/gtk_dialogs.h"
 
 #include <cctype>
+#include <vector>
 
 #include "shell/gtk/glib_ptr.h"
 #include "shell/gtk/gtk_web_view_window.h"
@@ -171,6 +172,18 @@ void GtkDialogs::abandon_all() {
     std::set<Pending*> open = std::move(pending_);
     pending_.clear();
     for (Pending* pending : open) pending->abandon();
+}
+
+void GtkDialogs::close_modal_to(GtkWindow* toplevel) {
+    std::vector<GObjectPtr<GtkWidget>> closing;
+    for (Pending* pending : pending_) {
+        GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(pending->dialog()));
+        if (parent == nullptr || parent == toplevel) {
+            closing.push_back(retain_object(pending->dialog()));
+        }
+    }
+    // Each destroy answers its dialog and ends its Pending.
+    for (const auto& dialog : closing) gtk_widget_destroy(dialog.get());
 }
 
 void GtkDialogs::run(GtkWidget* dialog, std::move_only_function<void(GtkDialog*, int)> answer) {

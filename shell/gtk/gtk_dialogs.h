@@ -37,6 +37,12 @@ public:
     // and a callback must not run from its destructor.
     void abandon_all();
 
+    // Closes the dialogs modal to `toplevel`, and those modal to no window;
+    // each answers as a dialog that the user closed.  For a window that is
+    // asked to close: GTK drops that request while a modal dialog holds
+    // the input.
+    void close_modal_to(GtkWindow* toplevel);
+
     class Pending;
 
 private:

@@ -4,12 +4,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "shell/support/fatal.h"
 #include "src/config/main_window.h"
 #include "tests/gtk/support/backend_session.h"
+#include "tests/gtk/support/close_request.h"
 
 namespace kt::test {
 namespace {
@@ -145,6 +147,56 @@ TEST_F(DialogsTest, ClosingTheParentAnswersAnOpenMessageBoxOnce) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(answer, false);
+}
+
+// What a window manager sends for a window's close button: the client
+// message WM_DELETE_WINDOW, here to the window titled `title` once it is
+// shown.
+std::thread ask_to_close(std::string title) {
+    return std::thread([title = std::move(title)] {
+        std::string id = run_command_until_success(
+            "timeout 20 xdotool search --sync --onlyvisible --name '^" + title + "$'");
+        std::this_thread::sleep_for(500ms);  // the dialogs are up by then
+        send_close_request(id);
+    });
+}
+
+// The user closes the window while message boxes and a file chooser are
+// open: they close, each answering as a closed dialog, and so does the
+// window, which ends the loop.
+TEST_F(DialogsTest, ClosingTheWindowClosesItsOpenDialogsAndEndsTheLoop) {
+    shell::Backend& backend = session_->backend();
+    std::vector<std::string> answers;
+    shell::WindowConfiguration config = config::main_window_configuration();
+    config.title = unique_title("parent");
+    std::thread closer = ask_to_close(config.title);
+    Watchdog watchdog(backend, 40s);
+    int code = backend.run_event_loop([&] {
+        auto window = backend.create_window(shell::WindowSpec{.config = config,
+                                                              .page_url = "about:blank",
+                                                              .icon = std::nullopt,
+                                                              .page = test::blank_page()});
+        if (!window) shell::raise_fatal(window.error());
+        shell::WebViewWindow* parent = window->get();
+        for (shell::MessageButtons buttons :
+             {shell::MessageButtons::ok, shell::MessageButtons::yes_no}) {
+            shell::MessageDialogRequest request;
+            request.title = unique_title("box");
+            request.message = "Still open when the window closes";
+            request.buttons = buttons;
+            backend.dialogs().show_message(parent, std::move(request), [&](bool accepted) {
+                answers.push_back(accepted ? "accepted" : "closed");
+            });
+        }
+        backend.dialogs().choose_to_open(parent, shell::FileDialogRequest{},
+                                         [&](std::optional<std::vector<std::string>> paths) {
+                                             answers.push_back(paths ? "chosen" : "cancelled");
+                                         });
+    });
+    closer.join();
+    EXPECT_EQ(code, 0) << "the window did not close";
+    std::ranges::sort(answers);
+    EXPECT_EQ(answers, (std::vector<std::string>{"cancelled", "closed", "closed"}));
 }
 
 TEST_F(DialogsTest, NoCallbackRunsWhenTheBackEndEndsWithADialogOpen) {
