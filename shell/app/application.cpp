@@ -1,7 +1,5 @@
 #include "shell/app/application.h"
 
-#include <cstdlib>
-
 #include "shell/app/document_watch.h"
 #include "shell/app/page_address.h"
 #include "shell/ipc/bridge_script.h"
@@ -16,7 +14,9 @@ Application::Application(AppContext context, std::vector<std::unique_ptr<Plugin>
     , plugins_(std::move(plugins))
     , command_handler_(std::move(command_handler)) {}
 
-Application::~Application() = default;
+Application::~Application() {
+    runtime_.reset();
+}
 
 void Application::attach_backend(std::unique_ptr<Backend> backend) {
     backend_ = std::move(backend);
@@ -100,10 +100,6 @@ int Application::run_until_exit() {
             raise_fatal("Failed to setup app", created.error());
         }
     });
-}
-
-void Application::run() {
-    std::exit(run_until_exit());
 }
 
 }  // namespace kt::shell

@@ -20,14 +20,16 @@ class Application final : public AppHandle {
 public:
     Application(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins,
                 AppCommandHandler command_handler);
+    // The commands still running use the application (its context, plugins
+    // and resources, and the back end's main thread for their replies), so
+    // the run time ends first: it asks the waits on the network to give up
+    // and waits for every task, and only then does the rest go.
     ~Application() override;
 
     // Runs the event loop; when it is ready, creates every configured
     // window whose creation flag is on (a failure is the fatal error
     // "Failed to setup app: <description>").  Returns the loop's exit code.
     int run_until_exit();
-    // The same, then ends the process with that exit code.
-    [[noreturn]] void run();
 
     // Plugin names in store order.
     std::vector<std::string> plugin_names() const;
@@ -36,7 +38,7 @@ public:
 
     // AppHandle
     const AppContext& context() const override { return context_; }
-    AsyncRuntime& runtime() override { return AsyncRuntime::shared(); }
+    AsyncRuntime& runtime() override { return *runtime_; }
     MainThreadExecutor& main_thread() override { return backend_->main_thread(); }
     Dialogs& dialogs() override { return backend_->dialogs(); }
     Launcher& launcher() override { return backend_->launcher(); }
@@ -67,6 +69,8 @@ private:
     ResourceTable resources_;
     EventHub events_;
     std::vector<std::shared_ptr<WebViewWindow>> windows_;
+    // The commands' workers, shared by every command of the application.
+    std::unique_ptr<AsyncRuntime> runtime_ = std::make_unique<AsyncRuntime>();
 };
 
 }  // namespace kt::shell

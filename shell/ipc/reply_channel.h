@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "shell/platform/page_connection.h"
 #include "shell/runtime/main_thread.h"
@@ -39,6 +42,8 @@ public:
     // reply's text is made on the settling thread, and the sink moves with
     // it to the main thread in one hop, to be released there.
     bool settle(bool success, const Json& value);
+    // The same with the value already written as JSON text.
+    bool settle_json(bool success, std::string_view json);
     bool settled() const noexcept { return settled_.load(std::memory_order_acquire); }
     const std::string& command() const noexcept { return command_; }
     CallbackIds callbacks() const noexcept { return callbacks_; }
@@ -63,6 +68,10 @@ public:
     // Settle with success or with an error; the channel is spent afterwards.
     void resolve(const Json& value) { settle(true, value); }
     void reject(const Json& value) { settle(false, value); }
+    // Resolves with the bytes as an array of numbers, written straight
+    // from them: a JSON value of its own for each byte would take sixteen
+    // times their size, and long to make.
+    void resolve_bytes(std::span<const std::uint8_t> bytes);
 
     // Resolves with the outcome's value (null for none), or rejects with
     // its error.  The value is anything that converts to JSON.
@@ -71,6 +80,8 @@ public:
         if (!outcome) return reject(outcome.error());
         if constexpr (std::is_void_v<T>) {
             resolve(nullptr);
+        } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+            resolve_bytes(*outcome);
         } else {
             resolve(Json(std::move(*outcome)));
         }

@@ -21,6 +21,27 @@ private:
     std::size_t limit_;
 };
 
+// Takes bytes up to a bound; past it, nothing more.
+class BoundedSink final : public HttpBodySink {
+public:
+    BoundedSink(std::vector<std::uint8_t>& bytes, std::size_t max_bytes)
+        : bytes_(bytes), max_bytes_(max_bytes) {}
+    void append(std::span<const std::uint8_t> bytes) override {
+        if (overflowed_ || bytes.size() > max_bytes_ - bytes_.size()) {
+            overflowed_ = true;
+            return;
+        }
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    }
+    bool wants_more() const override { return !overflowed_; }
+    bool overflowed() const noexcept { return overflowed_; }
+
+private:
+    std::vector<std::uint8_t>& bytes_;
+    std::size_t max_bytes_;
+    bool overflowed_ = false;
+};
+
 }  // namespace
 
 HttpResponse::HttpResponse(std::unique_ptr<detail::Transfer> transfer, HttpResponseHead head)
@@ -62,11 +83,14 @@ std::expected<std::optional<std::vector<std::uint8_t>>, HttpError> HttpResponse:
     return std::optional<std::vector<std::uint8_t>>(std::move(chunk));
 }
 
-std::expected<std::vector<std::uint8_t>, HttpError> HttpResponse::read_all() {
+std::expected<std::vector<std::uint8_t>, HttpError> HttpResponse::read_all(std::size_t max_bytes) {
+    HttpError too_long{HttpErrorKind::body, transfer_->url()};
+    if (head_.content_length && *head_.content_length > max_bytes) return std::unexpected(too_long);
     std::vector<std::uint8_t> bytes;
-    VectorSink sink(bytes);
+    BoundedSink sink(bytes, max_bytes);
     auto ended = read_body(sink);
     if (!ended) return std::unexpected(ended.error());
+    if (sink.overflowed()) return std::unexpected(too_long);
     return bytes;
 }
 

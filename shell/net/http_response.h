@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,8 +42,10 @@ public:
     std::expected<std::optional<std::vector<std::uint8_t>>, HttpError> read_chunk(
         std::size_t max_bytes);
 
-    // The rest of the body.
-    std::expected<std::vector<std::uint8_t>, HttpError> read_all();
+    // The rest of the body.  One longer than `max_bytes` (announced so, or
+    // received so) fails with the body error, and its rest is not received.
+    std::expected<std::vector<std::uint8_t>, HttpError> read_all(
+        std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
     // Any thread: a body read in progress or to come ends with the
     // cancellation error.

@@ -149,6 +149,12 @@ bool Transfer::configure(const HttpRequest& request, const ProxyChoice& proxy) {
 std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count, void* self) {
     auto* transfer = static_cast<Transfer*>(self);
     std::size_t length = size * count;
+    if (!transfer->head_complete_) {
+        // A head that never ends fails the request (a short count aborts
+        // the transfer) instead of growing for ever.
+        if (length > kMaxHeadBytes - transfer->head_bytes_) return 0;
+        transfer->head_bytes_ += length;
+    }
     transfer->take_header_line(std::string_view(data, length));
     return length;
 }

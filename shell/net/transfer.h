@@ -25,6 +25,11 @@ namespace kt::shell::detail {
 
 class Transfer {
 public:
+    // The most that the head of a response may take, interim responses
+    // included; past it the request fails as a request that could not be
+    // sent.
+    static constexpr std::size_t kMaxHeadBytes = std::size_t{1} << 20;
+
     // Sets up `request` (already validated) for `url`, through the system's
     // proxy for it, and adds it to the client; nothing is sent before
     // wait_head().  Fails with the request error when the system cannot
@@ -71,6 +76,7 @@ private:
     bool added_ = false;
 
     HttpHeaders response_headers_;
+    std::size_t head_bytes_ = 0;
     long status_ = 0;
     bool head_complete_ = false;
     bool finished_ = false;

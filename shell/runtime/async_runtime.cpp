@@ -1,7 +1,6 @@
 #include "shell/runtime/async_runtime.h"
 
 #include <cstdlib>
-#include <thread>
 
 #include "shell/support/fatal.h"
 
@@ -17,11 +16,15 @@ AsyncRuntime::AsyncRuntime(Options options) : options_(options) {
 }
 
 AsyncRuntime::~AsyncRuntime() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [&] { return queue_.empty() && running_ == 0; });
-    stopping_ = true;
-    work_ready_.notify_all();
-    threads_done_.wait(lock, [&] { return threads_ == 0; });
+    stop_.request_stop();
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [&] { return queue_.empty() && running_ == 0; });
+        stopping_ = true;
+        work_ready_.notify_all();
+        threads_done_.wait(lock, [&] { return workers_.empty(); });
+    }
+    join_retired();
 }
 
 AsyncRuntime& AsyncRuntime::shared() {
@@ -31,21 +34,23 @@ AsyncRuntime& AsyncRuntime::shared() {
 }
 
 void AsyncRuntime::spawn(std::move_only_function<void()> task) {
-    std::unique_lock lock(mutex_);
+    join_retired();
+    std::lock_guard lock(mutex_);
     queue_.push_back(std::move(task));
-    if (idle_threads_ >= queue_.size() || threads_ >= options_.max_threads) {
+    if (idle_threads_ >= queue_.size() || workers_.size() >= options_.max_threads) {
         work_ready_.notify_one();
         return;
     }
-    bool core = threads_ < options_.core_threads;
-    ++threads_;
-    lock.unlock();
-    std::thread([this, core] { worker_loop(core); }).detach();
+    // Made under the lock, so that the worker is in the map before it can
+    // look for itself there.
+    std::uint64_t number = next_worker_++;
+    bool core = workers_.size() < options_.core_threads;
+    workers_.emplace(number, std::thread([this, number, core] { worker_loop(number, core); }));
 }
 
 std::size_t AsyncRuntime::thread_count() const {
     std::lock_guard lock(mutex_);
-    return threads_;
+    return workers_.size();
 }
 
 void AsyncRuntime::wait_idle() const {
@@ -53,7 +58,16 @@ void AsyncRuntime::wait_idle() const {
     idle_.wait(lock, [&] { return queue_.empty() && running_ == 0; });
 }
 
-void AsyncRuntime::worker_loop(bool core) {
+void AsyncRuntime::join_retired() {
+    std::vector<std::thread> retired;
+    {
+        std::lock_guard lock(mutex_);
+        retired.swap(retired_);
+    }
+    for (std::thread& thread : retired) thread.join();
+}
+
+void AsyncRuntime::worker_loop(std::uint64_t number, bool core) {
     set_current_thread_name("kestrin-worker");
     std::unique_lock lock(mutex_);
     while (true) {
@@ -86,7 +100,10 @@ void AsyncRuntime::worker_loop(bool core) {
         --running_;
         if (queue_.empty() && running_ == 0) idle_.notify_all();
     }
-    --threads_;
+    // Joined by the next spawn or by the destructor.
+    auto self = workers_.find(number);
+    retired_.push_back(std::move(self->second));
+    workers_.erase(self);
     threads_done_.notify_all();
 }
 

@@ -22,8 +22,12 @@ void get_version(shell::CommandCall call) {
     call.reply_channel.resolve("1.0.0");
 }
 
+// The run time's end cancels the download, so that a server that never
+// answers cannot hold the application open.
 void start_download(shell::CommandCall call, shell::AsyncRuntime& runtime) {
-    runtime.spawn([call = std::move(call)]() mutable { download::download_task(std::move(call)); });
+    runtime.spawn([call = std::move(call), stop = runtime.stop_token()]() mutable {
+        download::download_task(std::move(call), std::move(stop));
+    });
 }
 
 }  // namespace

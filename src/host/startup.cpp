@@ -65,11 +65,16 @@ int run_until_exit(StartupSeams seams) {
     auto app = std::move(builder).build(std::move(context));
     if (!app) shell::raise_fatal(kApplicationBuildFailedText, app.error());
 
-    // 6. The event loop, which creates the window when it is ready.
+    // 6. The event loop, which creates the window when it is ready.  The
+    // application then ends here, on the main thread: its commands' workers
+    // are stopped and joined before anything that they use goes.
     return (*app)->run_until_exit();
 }
 
 void run(StartupSeams seams) {
+    // No worker of the application is left by now, so the process's static
+    // objects and exit handlers (libcurl's and OpenSSL's among them) are
+    // torn down with no command still using them.
     std::exit(run_until_exit(std::move(seams)));
 }
 

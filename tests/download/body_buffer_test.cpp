@@ -45,6 +45,23 @@ TEST(BodyBuffer, AnnouncedLengthReservesOnlyABoundedAmount) {
     EXPECT_GE(exact.capacity(), 5'000'000u);
 }
 
+// Past its limit a buffer takes nothing more, and says that the body did
+// not fit.
+TEST(BodyBuffer, ABodyPastTheLimitDoesNotFit) {
+    BodyBuffer buffer(std::nullopt, 1000);
+    buffer.append(pattern(600, 1));
+    buffer.append(pattern(400, 2));
+    EXPECT_TRUE(buffer.fits());
+    EXPECT_TRUE(buffer.wants_more());
+    EXPECT_EQ(buffer.size(), 1000u);
+    buffer.append(pattern(1, 3));
+    EXPECT_FALSE(buffer.fits());
+    EXPECT_FALSE(buffer.wants_more());
+    buffer.append(pattern(1, 4));
+    EXPECT_EQ(buffer.size(), 1000u);
+    EXPECT_EQ(BodyBuffer().wants_more(), true);
+}
+
 TEST(BodyBuffer, MovedBufferOwnsTheBytes) {
     BodyBuffer first;
     first.append(pattern(1000, 3));

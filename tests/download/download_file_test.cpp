@@ -306,6 +306,35 @@ TEST_F(DownloadFile, TruncatedBodiesAreBodyErrorsWhateverTheyAnnounced) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
 }
 
+// A body that cannot fit ends the call with the body text and nothing
+// else: one announced too long before any of it is received, one that
+// streams past the bound once it has.
+TEST_F(DownloadFile, ABodyThatCannotFitIsABodyError) {
+    ScriptedResponse announced;
+    announced.generated_body_bytes = 99'999'999'999'999;  // announced, and sent for ever
+    server.on("/announced", announced);
+    ScriptedResponse endless;
+    endless.generated_body_bytes = std::uint64_t{1} << 40;
+    endless.framing = BodyFraming::until_close;
+    server.on("/endless", endless);
+    auto body_error = [&](const std::string& path) {
+        return "读取响应体失败: request or response body error for url (" + server.url(path) + ")";
+    };
+
+    EXPECT_EQ(rejected_with(download(server.url("/announced"), dir.file("out"))),
+              body_error("/announced"));
+    EXPECT_LT(server.body_bytes_sent(), std::uint64_t{64} << 20);
+
+    constexpr std::size_t kBound = 1 << 20;
+    auto [call, sink] = test::make_test_call(
+        "download_file", Json{{"url", server.url("/endless")}, {"path", dir.file("out")}});
+    download_task(std::move(call), {}, kBound);
+    auto reply = sink->wait(0ms);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(rejected_with(*reply), body_error("/endless"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+}
+
 // A refused status ends the transfer: the body is not received.
 TEST_F(DownloadFile, RefusedResponseBodyIsNotDownloaded) {
     ScriptedResponse large;

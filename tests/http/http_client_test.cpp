@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -10,6 +14,7 @@
 #include "shell/net/http_client.h"
 #include "shell/net/root_certificates.h"
 #include "shell/net/system_proxy.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace kt::shell {
@@ -104,6 +109,83 @@ TEST_F(HttpClientTest, ChunksNeverExceedTheLimitAndAddUpToTheBody) {
         body += text_of(**chunk);
     }
     EXPECT_TRUE(body == generated(100'000));
+}
+
+// A server whose response head never ends: a status line, then header
+// lines for as long as the client reads them.
+class EndlessHeadServer {
+public:
+    EndlessHeadServer() : listener_(test::listen_on_loopback()) {
+        thread_ = std::thread([this] {
+            int client = ::accept(listener_.fd, nullptr, nullptr);
+            if (client < 0) return;
+            char request[4096];
+            (void)::recv(client, request, sizeof request, 0);
+            std::string head = "HTTP/1.1 200 OK\r\n";
+            std::string filler = "X-Filler: " + std::string(1000, 'f') + "\r\n";
+            bool first = true;
+            while (!stop_.load()) {
+                const std::string& piece = first ? head : filler;
+                first = false;
+                if (::send(client, piece.data(), piece.size(), MSG_NOSIGNAL) < 0) break;
+                sent_ += piece.size();
+            }
+            ::close(client);
+        });
+    }
+    ~EndlessHeadServer() {
+        stop_.store(true);
+        ::shutdown(listener_.fd, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_.fd);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(listener_.port) + "/"; }
+    std::uint64_t sent() const { return sent_.load(); }
+
+private:
+    test::LoopbackListener listener_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> sent_{0};
+    std::thread thread_;
+};
+
+TEST_F(HttpClientTest, AHeadThatNeverEndsFailsTheRequest) {
+    EndlessHeadServer endless;
+    auto response = new_client().send(HttpRequest::get(endless.url()));
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().description(),
+              "error sending request for url (" + endless.url() + ")");
+    // Given up within a few times the bound, not read for ever.
+    EXPECT_LT(endless.sent(), std::uint64_t{16} << 20);
+}
+
+// A body held whole is bounded: one announced longer fails before any of
+// it is read, one that grows past the bound fails once it has.
+TEST_F(HttpClientTest, AWholeBodyPastItsBoundIsABodyError) {
+    constexpr std::size_t kBound = 1 << 20;
+    ScriptedResponse announced;
+    announced.generated_body_bytes = 99'999'999'999'999;
+    server.on("/announced", announced);
+    ScriptedResponse endless;
+    endless.generated_body_bytes = std::uint64_t{1} << 40;
+    endless.framing = BodyFraming::chunked;
+    server.on("/endless", endless);
+    ScriptedResponse exact = ScriptedResponse::ok(generated(kBound));
+    server.on("/exact", exact);
+    for (std::string path : {"/announced", "/endless"}) {
+        auto response = new_client().send(HttpRequest::get(server.url(path)));
+        ASSERT_TRUE(response);
+        auto body = response->read_all(kBound);
+        ASSERT_FALSE(body) << path;
+        EXPECT_EQ(body.error().description(),
+                  "request or response body error for url (" + server.url(path) + ")");
+    }
+    EXPECT_LT(server.body_bytes_sent(), std::uint64_t{64} << 20);
+    auto response = new_client().send(HttpRequest::get(server.url("/exact")));
+    ASSERT_TRUE(response);
+    auto body = response->read_all(kBound);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->size(), kBound);
 }
 
 TEST_F(HttpClientTest, RedirectsRewriteTheRequestAsTheirStatusSays) {

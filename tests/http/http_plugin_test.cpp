@@ -208,6 +208,22 @@ TEST_F(HttpPluginTest, ABodyIsReadByOneCallOnly) {
                                 {"value", Json::array({'t', 'h', 'e', ' ', 'b', 'o', 'd', 'y'})}}));
 }
 
+// A body past the command's bound ends that call only, with the body
+// error, before anything of it is held.
+TEST_F(HttpPluginTest, ABodyPastTheBoundIsABodyError) {
+    ScriptedResponse endless;
+    endless.generated_body_bytes = 99'999'999'999'999;  // announced, and sent for ever
+    server.on("/open/endless", endless);
+    RecordedReply fetched = call("fetch", fetch_request("/open/endless"));
+    RecordedReply sent = call("fetch_send", Json{{"rid", fetched.value()}});
+    ASSERT_TRUE(sent.success) << sent.json;
+    RecordedReply body = call("fetch_read_body", Json{{"rid", sent.value()["rid"]}});
+    EXPECT_FALSE(body.success);
+    EXPECT_EQ(body.value(),
+              "request or response body error for url (" + server.url("/open/endless") + ")");
+    EXPECT_EQ(app.resources().size(), 0u);
+}
+
 TEST_F(HttpPluginTest, ArgumentsAndIdsAreChecked) {
     struct Case {
         std::string command;

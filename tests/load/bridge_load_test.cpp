@@ -79,12 +79,10 @@ protected:
         (void)shell::system_proxy_for("http://127.0.0.1/");
         baseline_fds_ = open_descriptors();
         baseline_threads_ = threads();
-        baseline_runtime_threads_ = shell::AsyncRuntime::shared().thread_count();
     }
 
     std::size_t baseline_fds_ = 0;
     std::size_t baseline_threads_ = 0;
-    std::size_t baseline_runtime_threads_ = 0;
 };
 
 std::string message(std::string_view command, const Json& payload, std::uint32_t id) {
@@ -184,7 +182,7 @@ TEST_F(BridgeLoadTest, EveryCallIsAnsweredOnceWhileDownloadsRun) {
         backend->main.run_posted();
         std::this_thread::sleep_for(5ms);
     }
-    shell::AsyncRuntime::shared().wait_idle();
+    (*app)->runtime().wait_idle();
     backend->main.run_posted();
 
     // Exactly one answer for each call, the one it should get.
@@ -224,22 +222,12 @@ TEST_F(BridgeLoadTest, EveryCallIsAnsweredOnceWhileDownloadsRun) {
                   256u * 1024);
     }
 
-    // Nothing left behind: once the server is gone and the run time's extra
-    // workers have retired, the process has what it had before, apart from
-    // the run time's core workers, which stay for the process's life.
+    // Nothing left behind: once the application and the server are gone,
+    // the process has the threads it had before, as the application's run
+    // time joins its workers when it ends.
     app->reset();
     server.reset();
-    std::size_t core = std::max<std::size_t>(2, std::thread::hardware_concurrency());
-    for (int i = 0; i < 300 && shell::AsyncRuntime::shared().thread_count() > core; ++i) {
-        std::this_thread::sleep_for(100ms);
-    }
-    std::size_t runtime_threads = shell::AsyncRuntime::shared().thread_count();
-    EXPECT_LE(runtime_threads, core);
-    // A retired worker has left the pool's count a moment before the
-    // system's list.
-    std::size_t allowed = baseline_threads_ + (runtime_threads - baseline_runtime_threads_);
-    for (int i = 0; i < 100 && threads() > allowed; ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_LE(threads(), allowed) << thread_names();
+    EXPECT_LE(threads(), baseline_threads_) << thread_names();
     // At most as many: the proxy resolver may close some that its first
     // lookup opened (a helper's pipes) after the baseline was taken.
     EXPECT_LE(open_descriptors(), baseline_fds_);

@@ -27,10 +27,8 @@ std::expected<std::vector<std::uint8_t>, std::string> read_whole(const stdfs::pa
 
 }  // namespace
 
-FsResult read_file_bytes(const stdfs::path& path) {
-    auto data = read_whole(path);
-    if (!data) return std::unexpected(data.error());
-    return Json(std::move(*data));
+std::expected<std::vector<std::uint8_t>, std::string> read_file_bytes(const stdfs::path& path) {
+    return read_whole(path);
 }
 
 FsResult read_file_text(const stdfs::path& path) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "shell/support/json.h"
 
@@ -24,7 +25,10 @@ struct WriteOptions {
     std::optional<std::uint32_t> mode;  // permissions of a created file (before the umask)
 };
 
-FsResult read_file_bytes(const std::filesystem::path& path);
+// The bytes answer as they are, for the reply to write them out without a
+// JSON value of each.
+std::expected<std::vector<std::uint8_t>, std::string> read_file_bytes(
+    const std::filesystem::path& path);
 FsResult read_file_text(const std::filesystem::path& path);
 FsResult write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> data,
                           const WriteOptions& options);

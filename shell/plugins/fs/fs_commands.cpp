@@ -134,8 +134,9 @@ struct CopyFileArguments {
 
 // A command that runs one operation on its one `path`, once the path has
 // passed the scope.
-auto on_scoped_path(const FsScope& scope, FsResult (*operation)(const stdfs::path&)) {
-    return [&scope, operation](CommandContext&, PathArguments args) -> FsResult {
+template <class Result>
+auto on_scoped_path(const FsScope& scope, Result (*operation)(const stdfs::path&)) {
+    return [&scope, operation](CommandContext&, PathArguments args) -> Result {
         auto path = scope.check(args.path);
         if (!path) return std::unexpected(path.error());
         return operation(*path);

@@ -15,7 +15,7 @@ std::expected<HttpResponse, std::string> FetchRequest::send() {
 
 std::expected<std::vector<std::uint8_t>, std::string> FetchResponse::read_all() {
     std::lock_guard lock(mutex_);
-    auto body = response_.read_all();
+    auto body = response_.read_all(kMaxBodyBytes);
     if (!body) return std::unexpected(body.error().description());
     return std::move(*body);
 }

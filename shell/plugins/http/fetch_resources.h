@@ -44,13 +44,16 @@ private:
 
 class FetchResponse final : public Resource {
 public:
+    // The most that fetch_read_body holds: 256 MiB.
+    static constexpr std::size_t kMaxBodyBytes = std::size_t{256} << 20;
+
     explicit FetchResponse(HttpResponse response) : response_(std::move(response)) {}
 
     // True for the first caller only: the one command that may read the
     // body.
     bool claim() noexcept { return !claimed_.exchange(true, std::memory_order_acq_rel); }
-    // The rest of the body (once, after claim()).  The error is the text
-    // for the page.
+    // The rest of the body (once, after claim()), at most kMaxBodyBytes.
+    // The error is the text for the page.
     std::expected<std::vector<std::uint8_t>, std::string> read_all();
     void cancel() const noexcept { response_.cancel(); }
     void close() override { cancel(); }

@@ -1,6 +1,7 @@
 #include "shell/plugins/http/http_plugin.h"
 
 #include <expected>
+#include <stop_token>
 #include <string>
 
 #include "shell/app/app_handle.h"
@@ -56,6 +57,9 @@ std::expected<Json, std::string> fetch_send(CommandContext& call, RidArguments a
     auto request = resources.get<FetchRequest>(args.rid);
     // A second send of the same id, while the first waits, finds no request.
     if (!request || !request->claim()) return std::unexpected(invalid_resource(args.rid));
+    // A server that never answers must not hold the application open.
+    std::stop_callback cancel_at_end(call.app.runtime().stop_token(),
+                                     [&request] { request->cancel(); });
     auto response = request->send();
     // A request is sent once; its id ends with the send.
     resources.close(args.rid);
@@ -79,6 +83,8 @@ std::expected<Bytes, std::string> fetch_read_body(CommandContext& call, RidArgum
     // The id stays in the table while its body is read, so that it can be
     // cancelled; a second read of it meanwhile finds no response.
     if (!response || !response->claim()) return std::unexpected(invalid_resource(args.rid));
+    std::stop_callback cancel_at_end(call.app.runtime().stop_token(),
+                                     [&response] { response->cancel(); });
     auto body = response->read_all();
     // Read in full (or failed): nothing is left to keep.
     call.app.resources().close(args.rid);

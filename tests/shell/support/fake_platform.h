@@ -146,14 +146,18 @@ public:
     std::vector<std::string> revealed;
 };
 
-// Runs `on_ready` at once and returns `exit_code`; windows are fakes, and
-// creating one fails when `window_error` is set.
+// Runs `on_ready` at once, then `session` if there is one, and returns
+// `exit_code`; windows are fakes, and creating one fails when
+// `window_error` is set.
 class FakeBackend final : public Backend {
 public:
     MainThreadExecutor& main_thread() override { return main; }
     int run_event_loop(std::move_only_function<void()> on_ready) override {
         on_ready();
         main.run_posted();
+        // The windows' life: when it returns, the last window has closed,
+        // and what is still posted is never run, as after a real loop.
+        if (session) session(*this);
         return exit_code;
     }
     void exit_event_loop(int code) override { exit_code = code; }
@@ -182,6 +186,7 @@ public:
     std::vector<std::shared_ptr<FakeWindow>> windows;
     std::string window_error;
     int exit_code = 0;
+    std::function<void(FakeBackend&)> session;
 };
 
 // The running application as the bridge and the commands see it: the given
