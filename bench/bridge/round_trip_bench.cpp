@@ -44,6 +44,31 @@ struct Figures {
 
 const char* const kKinds[] = {"bridge", "raw", "bare-reply", "bare-evaluate"};
 
+// The raw kind's page connection: a bridge session that hands on every
+// posted text, keyed or not, since the raw page's pre-built texts carry no
+// key.
+class EveryTextPage final : public shell::PageConnection {
+public:
+    explicit EveryTextPage(shell::PageMessageHandler handler)
+        : session_([](std::string_view key) { return std::vector{shell::bridge_script(key)}; },
+                   std::move(handler)) {}
+    std::vector<std::string> scripts_for_next_document() override {
+        return session_.scripts_for_next_document();
+    }
+    void document_committed(std::string url) override {
+        session_.document_committed(std::move(url));
+    }
+    bool expects_message(std::string_view) const override { return true; }
+    void message_received(std::shared_ptr<shell::WebViewWindow> window, std::string reported_url,
+                          std::string text, std::shared_ptr<shell::ReplySink> reply) override {
+        session_.message_received(std::move(window), std::move(reported_url), std::move(text),
+                                  std::move(reply));
+    }
+
+private:
+    shell::PageSession session_;
+};
+
 class RoundTripBench {
 public:
     RoundTripBench(shell::Backend& backend, test::LoopbackHttpServer& server, int repeats)
@@ -115,9 +140,7 @@ private:
             return;
         }
         if (kind == "raw") {
-            shell::WindowConfiguration config = config::main_window_configuration();
-            shell_window_ = test::open_bridge_window(
-                backend_, config, server_.url("/raw.html"),
+            auto page = std::make_shared<EveryTextPage>(
                 [this, kind](shell::PageMessage message, std::shared_ptr<shell::ReplySink> sink) {
                     // What a command handler that echoes its arguments costs:
                     // the message is decoded, the reply encoded.
@@ -130,6 +153,14 @@ private:
                                                       parsed["error"].get<std::uint32_t>()},
                                                      true, parsed["payload"].dump()));
                 });
+            auto created = backend_.create_window(shell::WindowSpec{
+                .config = config::main_window_configuration(),
+                .page_url = server_.url("/raw.html"),
+                .icon = std::nullopt,
+                .page = std::move(page),
+            });
+            if (!created) shell::raise_fatal("cannot open the raw window: " + created.error());
+            shell_window_ = std::move(*created);
             return;
         }
         bare_ = std::make_unique<BareWebView>(1366, 768);

@@ -10,15 +10,14 @@
 
 #include "shell/acl/capability_table.h"
 #include "shell/config/url.h"
+#include "shell/platform/shell_scheme.h"
 
 namespace kt::shell {
 
-// The address at which the shell serves an application's own content, in
-// its plain and secure forms.
-inline constexpr std::string_view kShellContentHost = "kestrin.localhost";
-inline constexpr std::string_view kShellContentScheme = "http";
-inline constexpr std::string_view kShellContentSecureScheme = "https";
-
+// Local are: the shell's own address (shell/platform/shell_scheme.h),
+// whatever the port and path; the page location's scheme, host and port;
+// and under the shell's scheme a host whose first label is one of
+// `custom_protocols`.
 // `page_location` is the configuration's page location, or in a
 // development build the development location (none when the application
 // has no page location of its own).  `custom_protocols` are the URI

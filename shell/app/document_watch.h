@@ -26,6 +26,9 @@ public:
         page_->document_committed(std::move(url));
         on_new_document_();
     }
+    bool expects_message(std::string_view head) const override {
+        return page_->expects_message(head);
+    }
     void message_received(std::shared_ptr<WebViewWindow> window, std::string reported_url,
                           std::string text, std::shared_ptr<ReplySink> reply) override {
         page_->message_received(std::move(window), std::move(reported_url), std::move(text),

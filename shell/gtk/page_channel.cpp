@@ -1,6 +1,7 @@
 #include "shell/gtk/page_channel.h"
 
 #include "shell/gtk/script_reply_sink.h"
+#include "shell/gtk/shell_scheme_handler.h"
 
 namespace kt::shell::gtk {
 PageChannel::PageChannel(EventLoop& loop, std::shared_ptr<MainLoopExecutor::Queue> main_thread,
@@ -15,6 +16,7 @@ std::expected<void, std::string> PageChannel::attach(WebKitWebView* view,
                                                      std::weak_ptr<WebViewWindow> owner) {
     owner_ = std::move(owner);
     view_ = retain_object(view);
+    register_shell_scheme(view);
     manager_ = retain_object(webkit_web_view_get_user_content_manager(view));
 
     // Connected before registering, so that no message can come first.
@@ -30,6 +32,7 @@ std::expected<void, std::string> PageChannel::attach(WebKitWebView* view,
     handler_registered_ = true;
     policy_connection_ = connect_signal(view, "decide-policy", &on_decide_policy, this);
     load_connection_ = connect_signal(view, "load-changed", &on_load_changed, this);
+    failure_connection_ = connect_signal(view, "load-failed", &on_load_failed, this);
 
     // A document committed without a main-resource response (about:blank)
     // gets these.
@@ -42,6 +45,7 @@ std::expected<void, std::string> PageChannel::attach(WebKitWebView* view,
 void PageChannel::detach() {
     policy_connection_.disconnect();
     load_connection_.disconnect();
+    failure_connection_.disconnect();
     message_connection_.disconnect();
     if (handler_registered_) {
         std::string name(kPageMessageHandlerName);
@@ -105,6 +109,13 @@ void PageChannel::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
     }
 }
 
+gboolean PageChannel::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*,
+                                     gpointer) {
+    // WebKit's own error page would be a document at the failing address:
+    // under the shell's scheme, a local page.  None is shown there.
+    return is_shell_scheme_uri(failing_uri) ? TRUE : FALSE;
+}
+
 gboolean PageChannel::on_message(WebKitUserContentManager*, JSCValue* value,
                                  WebKitScriptMessageReply* reply, gpointer self) {
     static_cast<PageChannel*>(self)->deliver(value, reply);
@@ -113,11 +124,35 @@ gboolean PageChannel::on_message(WebKitUserContentManager*, JSCValue* value,
     return TRUE;
 }
 
+namespace {
+
+// The first kMessageHeadLength characters of a string value, without
+// converting the rest.
+std::string text_head(JSCValue* text) {
+    static constexpr const char* kSliceKey = "kestrin-message-head";
+    JSCContext* context = jsc_value_get_context(text);
+    auto* slice = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(context), kSliceKey));
+    if (slice == nullptr) {
+        const std::string source = "(function (text) { return text.slice(0, " +
+                                   std::to_string(kMessageHeadLength) + "); })";
+        slice = jsc_context_evaluate(context, source.c_str(), -1);
+        g_object_set_data_full(G_OBJECT(context), kSliceKey, slice, g_object_unref);
+    }
+    GObjectPtr<JSCValue> head =
+        adopt_object(jsc_value_function_call(slice, JSC_TYPE_VALUE, text, G_TYPE_NONE));
+    if (!head || !jsc_value_is_string(head.get())) return {};
+    GCharPtr chars(jsc_value_to_string(head.get()));
+    return chars ? std::string(chars.get()) : std::string();
+}
+
+}  // namespace
+
 void PageChannel::deliver(JSCValue* value, WebKitScriptMessageReply* reply) {
     if (!jsc_value_is_string(value)) return;
     std::shared_ptr<WebViewWindow> window = owner_.lock();
     if (!window) return;
     loop_.guard([&] {
+        if (!page_->expects_message(text_head(value))) return;
         // As bytes: the text may hold NUL characters.
         GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
         gsize size = 0;

@@ -12,6 +12,9 @@
 // same-document (fragment) navigations, which keep their document and so
 // must keep its scripts.  User scripts go to the top frame only.
 //
+// The shell's own scheme is registered with the view's context here, and a
+// failed load under it shows no error page.
+//
 // With each message goes the URL that the web view reports, except during
 // a provisional load, when it already reports the URL being loaded, which
 // the old document must not be taken for.
@@ -48,6 +51,8 @@ private:
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* failing_uri,
+                                   GError* error, gpointer self);
     static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self);
 
@@ -66,6 +71,7 @@ private:
     GObjectPtr<WebKitUserContentManager> manager_;
     SignalConnection policy_connection_;
     SignalConnection load_connection_;
+    SignalConnection failure_connection_;
     SignalConnection message_connection_;
     bool handler_registered_ = false;
 

@@ -16,15 +16,20 @@ Bridge::Bridge(AppHandle& app, std::optional<Url> page_location, PluginLookup pl
     , command_handler_(std::move(command_handler)) {}
 
 void Bridge::on_page_message(PageMessage message, std::shared_ptr<ReplySink> sink) {
-    auto decoded = decode_page_message(message.text);
-    if (!decoded || !keys_match(message.expected_key, decoded->key) || !message.window) return;
+    // The key first, from the message's first bytes: a text without it is
+    // dropped however long it is.
+    auto key = message_key(message.text);
+    if (!key || !keys_match(message.expected_key, *key) || !message.window) return;
+    // Without its callback numbers a message cannot be answered.
+    auto head = read_message_head(message.text);
+    if (!head) return;
 
-    auto reply = std::make_shared<ReplyState>(decoded->command, decoded->callbacks, std::move(sink),
+    auto reply = std::make_shared<ReplyState>(head->command, head->callbacks, std::move(sink),
                                               app_.main_thread());
     CallerContext caller = decide_caller_context(message.page_url, page_location_);
     const WebViewWindow& window = *message.window;
     CallDecision decision = check_call(
-        app_.context().capability_table, decoded->command, [&window] { return window.label(); },
+        app_.context().capability_table, head->command, [&window] { return window.label(); },
         window.webview_label(), caller);
 
     if (const auto* refused = std::get_if<Refused>(&decision)) {
@@ -32,20 +37,38 @@ void Bridge::on_page_message(PageMessage message, std::shared_ptr<ReplySink> sin
         return;
     }
 
+    // The body is read once the call has somewhere to go; its argument
+    // errors name the command as its handler knows it.
+    const Plugin* plugin = nullptr;
+    auto* to_plugin = std::get_if<ToPlugin>(&decision);
+    if (to_plugin != nullptr) {
+        plugin = plugins_(to_plugin->plugin);
+        if (plugin == nullptr) {
+            reply->settle(false, plugin_not_found_text(to_plugin->plugin));
+            return;
+        }
+        if (!plugin->commands().contains(to_plugin->command)) {
+            reply->settle(false, command_not_found_text(to_plugin->command));
+            return;
+        }
+    }
+    std::string_view command = to_plugin != nullptr ? std::string_view(to_plugin->command)
+                                                    : std::string_view(head->command);
+    auto arguments = read_message_body(std::move(message.text), head->body_offset, command);
+    if (!arguments) {
+        reply->settle(false, arguments.error());
+        return;
+    }
+
     CommandCall call{
-        .command_name = std::move(decoded->command),
-        .arguments = std::move(decoded->arguments),
+        .command_name = std::move(head->command),
+        .arguments = std::move(*arguments),
         .reply_channel = ReplyChannel(reply),
         .resolved_grants = std::nullopt,
         .source = {window.label(), window.webview_label(), message.window},
     };
 
-    if (auto* to_plugin = std::get_if<ToPlugin>(&decision)) {
-        const Plugin* plugin = plugins_(to_plugin->plugin);
-        if (plugin == nullptr) {
-            reply->settle(false, plugin_not_found_text(to_plugin->plugin));
-            return;
-        }
+    if (to_plugin != nullptr) {
         call.resolved_grants = std::move(to_plugin->grants);
         if (!plugin->commands().dispatch(to_plugin->command, std::move(call), app_)) {
             reply->settle(false, command_not_found_text(to_plugin->command));

@@ -1,7 +1,8 @@
 #pragma once
 
 // The host side of the command bridge: every message a page posts goes
-// through here.  The message is decoded and its key checked; the caller's
+// through here.  The message's key is checked before anything else of it is
+// read (shell/ipc/page_message.h); the caller's
 // context is decided from the page's URL as the web view reports it; the
 // capability table decides; the call goes to its plugin's commands or to
 // the application's own command handler; a call that nobody takes is
@@ -31,8 +32,10 @@ public:
     Bridge(AppHandle& app, std::optional<Url> page_location, PluginLookup plugins,
            AppCommandHandler command_handler);
 
-    // Main thread.  A message that does not decode or lacks the page load's
-    // key is dropped without an answer.
+    // Main thread.  A message without the page load's key, or whose head
+    // does not name its callback numbers, is dropped without an answer;
+    // every other is answered once (a body that does not decode, with the
+    // argument error).
     void on_page_message(PageMessage message, std::shared_ptr<ReplySink> sink);
 
 private:

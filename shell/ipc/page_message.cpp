@@ -1,7 +1,13 @@
 #include "shell/ipc/page_message.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <span>
+
+#include "shell/ipc/arguments.h"
+#include "shell/ipc/page_json.h"
+#include "shell/platform/page_connection.h"
 
 namespace kt::shell {
 namespace {
@@ -18,22 +24,55 @@ constexpr std::array<std::int8_t, 256> make_base64_table() {
 }
 constexpr auto kBase64 = make_base64_table();
 
-std::expected<std::uint32_t, std::string> callback_number(const Json& message,
-                                                          std::string_view key) {
-    auto it = message.find(key);
-    if (it == message.end() || !it->is_number_unsigned() ||
-        it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
-        return std::unexpected("`" + std::string(key) + "` must be an unsigned 32-bit number");
-    }
-    return static_cast<std::uint32_t>(it->get<std::uint64_t>());
+constexpr std::string_view kKeyStart = R"({"key":")";
+constexpr std::string_view kKeyEnd = R"(","cmd":)";
+constexpr std::size_t kKeyLength = 32;
+// The back end shows the shell this much of a text before the rest.
+static_assert(kKeyStart.size() + kKeyLength + kKeyEnd.size() == kMessageHeadLength);
+
+bool is_key_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
 
-std::expected<std::string, std::string> text_member(const Json& message, std::string_view key) {
-    auto it = message.find(key);
-    if (it == message.end() || !it->is_string()) {
-        return std::unexpected("`" + std::string(key) + "` must be a string");
+// Reads the text `literal` at `position`, moving past it.
+bool expect(std::string_view text, std::size_t& position, std::string_view literal) {
+    if (text.substr(position, literal.size()) != literal) return false;
+    position += literal.size();
+    return true;
+}
+
+// The decimal number at `position`, as the script writes it (no sign, no
+// leading zero), moving past it.
+std::optional<std::uint32_t> callback_number(std::string_view text, std::size_t& position) {
+    std::uint64_t value = 0;
+    std::size_t digits = 0;
+    while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
+        if (digits > 0 && value == 0) return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(text[position] - '0');
+        if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+        ++position;
+        ++digits;
     }
-    return it->get<std::string>();
+    if (digits == 0) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+// The end of the JSON string that begins at `position` (just past its
+// closing quote), or none.
+std::optional<std::size_t> end_of_string(std::string_view text, std::size_t position) {
+    if (position >= text.size() || text[position] != '"') return std::nullopt;
+    for (std::size_t i = position + 1; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '"') {
+            return i + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string head_error(std::string_view what) {
+    return "the message head is malformed: " + std::string(what);
 }
 
 }  // namespace
@@ -69,38 +108,66 @@ std::expected<Bytes, std::string> decode_base64(std::string_view text) {
     return out;
 }
 
-std::expected<DecodedMessage, std::string> decode_page_message(std::string_view text) {
-    Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (message.is_discarded()) return std::unexpected(std::string("message is not JSON"));
-    if (!message.is_object()) return std::unexpected(std::string("message is not an object"));
+std::optional<std::string_view> message_key(std::string_view text) {
+    if (!text.starts_with(kKeyStart)) return std::nullopt;
+    std::string_view key = text.substr(kKeyStart.size(), kKeyLength);
+    if (key.size() != kKeyLength || !std::ranges::all_of(key, is_key_digit)) return std::nullopt;
+    if (text.substr(kKeyStart.size() + kKeyLength, kKeyEnd.size()) != kKeyEnd) return std::nullopt;
+    return key;
+}
 
-    DecodedMessage decoded;
-    auto key = text_member(message, "key");
-    auto command = text_member(message, "cmd");
-    auto success = callback_number(message, "callback");
-    auto error = callback_number(message, "error");
-    if (!key) return std::unexpected(key.error());
-    if (!command) return std::unexpected(command.error());
-    if (!success) return std::unexpected(success.error());
-    if (!error) return std::unexpected(error.error());
-    decoded.key = std::move(*key);
-    decoded.command = std::move(*command);
-    decoded.callbacks = {*success, *error};
+std::expected<MessageHead, std::string> read_message_head(std::string_view text) {
+    if (!message_key(text)) return std::unexpected(head_error("no key"));
+    std::size_t position = kKeyStart.size() + kKeyLength + kKeyEnd.size();
 
-    auto payload = message.find("payload");
-    auto bytes = message.find("bytes");
-    if ((payload == message.end()) == (bytes == message.end())) {
-        return std::unexpected(std::string("message needs exactly one of `payload` and `bytes`"));
+    auto command_end = end_of_string(text, position);
+    if (!command_end) return std::unexpected(head_error("`cmd` is not a string"));
+    std::string literal(text.substr(position, *command_end - position));
+    auto command = parse_page_json(literal);
+    if (!command || !command->is_string()) {
+        return std::unexpected(head_error("`cmd` is not a string"));
     }
-    if (payload != message.end()) {
-        decoded.arguments = std::move(*payload);
-    } else {
-        if (!bytes->is_string()) return std::unexpected(std::string("`bytes` must be a string"));
-        auto raw = decode_base64(bytes->get_ref<const std::string&>());
-        if (!raw) return std::unexpected(raw.error());
-        decoded.arguments = std::move(*raw);
+    position = *command_end;
+
+    MessageHead head;
+    head.command = std::move(command->get_ref<std::string&>());
+    std::optional<std::uint32_t> success, error;
+    if (!expect(text, position, R"(,"callback":)") ||
+        !(success = callback_number(text, position)) || !expect(text, position, R"(,"error":)") ||
+        !(error = callback_number(text, position)) || !expect(text, position, ",")) {
+        return std::unexpected(head_error("the callback numbers"));
     }
-    return decoded;
+    head.callbacks = {*success, *error};
+    head.body_offset = position;
+    return head;
+}
+
+std::expected<CallArguments, std::string> read_message_body(std::string&& text,
+                                                            std::size_t body_offset,
+                                                            std::string_view command) {
+    constexpr std::string_view kPayload = R"("payload":)";
+    constexpr std::string_view kBytes = R"("bytes":)";
+    const ArgumentSite site{command, "args"};
+    std::size_t position = body_offset;
+    if (!text.ends_with('}') || position >= text.size()) {
+        return std::unexpected(site.error("the message does not end its body"));
+    }
+    const std::size_t end = text.size() - 1;
+    if (expect(text, position, kPayload)) {
+        auto payload = parse_page_json(std::span<char>(text.data() + position, end - position));
+        if (!payload) return std::unexpected(payload.error().argument_error(command));
+        return std::move(*payload);
+    }
+    if (expect(text, position, kBytes)) {
+        std::string_view literal = std::string_view(text).substr(position, end - position);
+        if (literal.size() < 2 || literal.front() != '"' || literal.back() != '"') {
+            return std::unexpected(site.error("`bytes` is not a base64 string"));
+        }
+        auto bytes = decode_base64(literal.substr(1, literal.size() - 2));
+        if (!bytes) return std::unexpected(site.error("`bytes` is not base64: " + bytes.error()));
+        return std::move(*bytes);
+    }
+    return std::unexpected(site.error("the message has neither `payload` nor `bytes`"));
 }
 
 }  // namespace kt::shell

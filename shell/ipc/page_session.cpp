@@ -2,6 +2,7 @@
 
 #include "shell/config/url.h"
 #include "shell/ipc/page_key.h"
+#include "shell/ipc/page_message.h"
 
 namespace kt::shell {
 
@@ -13,6 +14,11 @@ std::vector<std::string> PageSession::scripts_for_next_document() {
 void PageSession::document_committed(std::string url) {
     current_key_ = next_key_;
     committed_url_ = std::move(url);
+}
+
+bool PageSession::expects_message(std::string_view head) const {
+    auto key = message_key(head);
+    return key && keys_match(current_key_, *key);
 }
 
 std::string PageSession::sender_url(std::string reported_url) const {

@@ -45,6 +45,7 @@ public:
 
     std::vector<std::string> scripts_for_next_document() override;
     void document_committed(std::string url) override;
+    bool expects_message(std::string_view head) const override;
     void message_received(std::shared_ptr<WebViewWindow> window, std::string reported_url,
                           std::string text, std::shared_ptr<ReplySink> reply) override;
 

@@ -5,6 +5,7 @@
 // shell's bridge (shell/ipc) makes, keeps and checks each document's key,
 // reads the messages and writes the replies.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ namespace kt::shell {
 // The name under which the bridge script finds the web view's message
 // handler.
 inline constexpr std::string_view kPageMessageHandlerName = "kestrin";
+
+// How many characters of a posted text the back end shows the shell before
+// it reads the rest (see PageConnection::expects_message).
+inline constexpr std::size_t kMessageHeadLength = 48;
 
 // Answers one posted message.  Main thread; at most once.  A sink released
 // without an answer leaves the page's post answered by the web view's own
@@ -37,6 +42,12 @@ public:
     virtual std::vector<std::string> scripts_for_next_document() = 0;
     // That document is now the one showing, at `url`.
     virtual void document_committed(std::string url) = 0;
+    // Whether a posted text that begins with `head` (its first
+    // kMessageHeadLength characters, or the whole of a shorter text) can be
+    // a call of the document showing.  The back end asks before it reads
+    // the rest, so that a text without the key (a sub-frame's, however
+    // long) is dropped unread.
+    virtual bool expects_message(std::string_view head) const = 0;
     // A text that a script of the web view posted.  `reported_url` is the
     // URL that the web view reports now (same-document navigations change
     // it), or empty while a new document is on its way and the reported

@@ -131,8 +131,17 @@ TEST(CallerContextRules, OnlyThePageLocationsOriginAndTheShellsOwnAreLocal) {
         {"http://kestrin.example/tool/index.html", false},
         {"https://evil.example/tool/index.html", false},
         {"https://kestrin.example.evil.example/", false},
-        {"http://kestrin.localhost/", true},
-        {"https://kestrin.localhost/index.html", true},
+        // The shell's own address is a scheme that only it serves ...
+        {"kestrin://localhost/", true},
+        {"kestrin://localhost/index.html?x#y", true},
+        {"KESTRIN://LOCALHOST/", true},
+        {"kestrin://localhost.evil.example/", false},
+        {"kestrin://evil.example/", false},
+        // ... not a name that any server of this machine can answer under.
+        {"http://kestrin.localhost/", false},
+        {"http://kestrin.localhost:8080/", false},
+        {"https://kestrin.localhost/index.html", false},
+        {"http://localhost/", false},
         {"about:blank", false},
         {"", false},
     };
@@ -147,6 +156,11 @@ TEST(CallerContextRules, OnlyThePageLocationsOriginAndTheShellsOwnAreLocal) {
     EXPECT_EQ(decide_caller_context("http://127.0.0.1:1420/x", *dev).url,
               "http://127.0.0.1:1420/x");
     EXPECT_FALSE(decide_caller_context("http://localhost:1420/", std::nullopt).is_local());
+    // A custom protocol is served under the shell's scheme only.
+    const std::vector<std::string> protocols{"files"};
+    EXPECT_TRUE(decide_caller_context("kestrin://files.localhost/a", *page, protocols).is_local());
+    EXPECT_FALSE(decide_caller_context("http://files.localhost/a", *page, protocols).is_local());
+    EXPECT_FALSE(decide_caller_context("kestrin://other.localhost/", *page, protocols).is_local());
 }
 
 TEST_F(CapabilityTableTest, KeysAreComparedExactly) {

@@ -318,6 +318,38 @@ ipc.invoke('hello', {page: 'second'})
     EXPECT_EQ(hellos[3].page_url, server_.url("/second.html#part"));
 }
 
+TEST_F(PageBridgeTest, TheShellsOwnAddressServesNothingAndShowsNoErrorPage) {
+    server_.serve_html("/index.html", page(R"JS(
+if (sessionStorage.getItem('left')) {
+  ipc.invoke('came-back');
+} else {
+  outcome(fetch('kestrin://localhost/index.html')).then(fetched => {
+    sessionStorage.setItem('left', '1');
+    setTimeout(() => ipc.invoke('report', {fetched: 'fulfilled' in fetched, url: location.href}),
+               1500);
+    location.href = 'kestrin://localhost/index.html';
+  });
+}
+)JS"));
+
+    Json report;
+    std::vector<std::string> page_urls;
+    run("/index.html", [&](PageMessage& message, Json& parsed, std::shared_ptr<ReplySink> sink) {
+        ASSERT_TRUE(parsed.is_object()) << message.text;
+        page_urls.push_back(message.page_url);
+        if (parsed["cmd"] == "came-back") return message.window->close();
+        report = parsed["payload"];
+        reply(*sink, parsed, true, nullptr);
+        message.window->close();
+    });
+
+    EXPECT_EQ(report["fetched"], false) << "the shell's address answered a request";
+    // The failed navigation left the page showing: no error page took its
+    // place under the shell's address.
+    EXPECT_EQ(report["url"], server_.url("/index.html"));
+    for (const std::string& url : page_urls) EXPECT_EQ(url, server_.url("/index.html"));
+}
+
 // A port that accepts connections (the kernel completes them) but never
 // answers: a navigation to it stays provisional.
 class SilentPort {
@@ -366,10 +398,12 @@ ipc.invoke('before').then(() => {
         << "the page that is still showing was taken for the one being loaded";
 }
 
-TEST_F(PageBridgeTest, SubFramesGetNeitherTheScriptNorTheKey) {
+TEST_F(PageBridgeTest, SubFramesGetNeitherTheScriptNorTheKeyAndTheirTextsAreDroppedUnread) {
     server_.serve_html("/index.html", page(R"JS(
 window.addEventListener('message', event => {
-  if (event.data === 'frame-done') ipc.invoke('top').then(() => ipc.invoke('done'));
+  if (event.data && event.data.frame) {
+    ipc.invoke('top', event.data).then(() => ipc.invoke('done'));
+  }
 });
 document.addEventListener('DOMContentLoaded', () => {
   const frame = document.createElement('iframe');
@@ -378,35 +412,40 @@ document.addEventListener('DOMContentLoaded', () => {
 });
 )JS"));
     // The frame navigates once, so a sub-frame load follows the top one.
+    // Its texts reach the web view's handler, which passes none of them on
+    // and answers none: one in the bridge script's form with a made-up key,
+    // and a long one without any.
     server_.serve_html("/frame.html", "<script>location.replace('/frame2.html')</script>");
     server_.serve_html("/frame2.html", R"(<script>
-window.webkit.messageHandlers.kestrin
-  .postMessage(JSON.stringify({frame: true, ipc: typeof window.__KESTRIN_IPC__}))
-  .then(() => parent.postMessage('frame-done', '*'));
+const handler = window.webkit.messageHandlers.kestrin;
+const forged = '{"key":"' + '0'.repeat(32) + '","cmd":"get_version","callback":1,"error":2,"payload":{}}';
+const large = '{"frame":' + '['.repeat(1000000);
+const settled = p => Promise.race([p.then(v => v === undefined ? 'undefined' : v),
+                                   new Promise(r => setTimeout(() => r('pending'), 2000))]);
+Promise.all([settled(handler.postMessage(forged)), settled(handler.postMessage(large))])
+  .then(answers => parent.postMessage({frame: true, ipc: typeof window.__KESTRIN_IPC__, answers},
+                                      '*'));
 </script>)");
 
-    std::vector<PageMessage> frame_messages;
-    std::vector<Json> top_calls;
+    std::vector<PageMessage> reached;
+    Json frame_report;
     std::vector<std::string> expected_keys;
+    std::vector<std::string> sent_keys;
     run("/index.html", [&](PageMessage& message, Json& parsed, std::shared_ptr<ReplySink> sink) {
-        ASSERT_TRUE(parsed.is_object()) << message.text;
-        if (parsed.contains("frame")) {
-            frame_messages.push_back(message);
-            return;  // unanswered, as the host leaves a message without the key
-        }
-        if (parsed["cmd"] == "done") return message.window->close();
-        top_calls.push_back(parsed);
+        reached.push_back(message);
+        ASSERT_TRUE(parsed.is_object()) << message.text.substr(0, 100);
         expected_keys.push_back(message.expected_key);
+        sent_keys.push_back(parsed.value("key", ""));
+        if (parsed["cmd"] == "done") return message.window->close();
+        frame_report = parsed["payload"];
         reply(*sink, parsed, true, nullptr);
     });
 
     EXPECT_EQ(server_.requests("/frame2.html"), 1);
-    ASSERT_EQ(frame_messages.size(), 1u);
-    const PageMessage& frame = frame_messages.front();
-    EXPECT_EQ(frame.text.find(frame.expected_key), std::string::npos) << frame.text;
-    EXPECT_EQ(Json::parse(frame.text)["ipc"], "undefined");
-    ASSERT_EQ(top_calls.size(), 1u);
-    EXPECT_EQ(top_calls[0]["key"], expected_keys[0]) << "the sub-frame's load changed the key";
+    ASSERT_EQ(reached.size(), 2u) << "a sub-frame's text reached the shell";
+    EXPECT_EQ(frame_report["ipc"], "undefined");
+    EXPECT_EQ(frame_report["answers"], Json::parse(R"(["undefined", "undefined"])"));
+    EXPECT_EQ(sent_keys, expected_keys) << "the sub-frame's load changed the key";
 }
 
 }  // namespace

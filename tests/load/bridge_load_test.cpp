@@ -19,6 +19,7 @@
 #include "src/config/app_context.h"
 #include "src/host/command_table.h"
 #include "tests/shell/support/fake_platform.h"
+#include "tests/support/page_messages.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -86,12 +87,7 @@ protected:
 };
 
 std::string message(std::string_view command, const Json& payload, std::uint32_t id) {
-    Json m = {{"key", kKey},
-              {"cmd", command},
-              {"callback", 2 * id},
-              {"error", 2 * id + 1},
-              {"payload", payload}};
-    return m.dump();
+    return test::script_message(kKey, command, 2 * id, 2 * id + 1, payload);
 }
 
 TEST_F(BridgeLoadTest, EveryCallIsAnsweredOnceWhileDownloadsRun) {

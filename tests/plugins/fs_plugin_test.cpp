@@ -39,8 +39,7 @@ std::string content_of(const stdfs::path& path) {
 
 // A byte payload: the arguments' length (4 bytes, little-endian), the
 // arguments as JSON, the data.
-Bytes framed(const Json& arguments, std::string_view data) {
-    const std::string text = arguments.dump();
+Bytes framed_text(std::string_view text, std::string_view data) {
     Bytes payload;
     payload.reserve(4 + text.size() + data.size());
     for (int shift = 0; shift < 32; shift += 8) {
@@ -49,6 +48,9 @@ Bytes framed(const Json& arguments, std::string_view data) {
     for (char c : text) payload.push_back(static_cast<std::uint8_t>(c));
     for (char c : data) payload.push_back(static_cast<std::uint8_t>(c));
     return payload;
+}
+Bytes framed(const Json& arguments, std::string_view data) {
+    return framed_text(arguments.dump(), data);
 }
 
 class FsPluginTest : public ::testing::Test {
@@ -150,6 +152,24 @@ TEST_F(FsPluginTest, DataMayComeAsAFramedBytePayload) {
     EXPECT_CONTAINS(refusal("read_file", framed(Json{{"path", at("log.txt")}}, "")),
                     "bytes payload");
     EXPECT_FALSE(stdfs::exists(root / "x"));
+}
+
+TEST_F(FsPluginTest, ThePayloadsArgumentsAreReadAsACallsAre) {
+    // Nesting past the bound is the argument error, however deep it goes.
+    const std::string path = Json(at("deep")).dump();
+    for (std::size_t depth : {std::size_t{128}, std::size_t{200'000}}) {
+        const std::string header = R"({"path":)" + path + R"(,"options":)" +
+                                   std::string(depth, '[') + std::string(depth, ']') + "}";
+        EXPECT_EQ(refusal("write_file", framed_text(header, "x")),
+                  "invalid args `options` for command `write_file`: the value nests more than 128 "
+                  "arrays and objects inside each other");
+    }
+    EXPECT_FALSE(stdfs::exists(root / "deep"));
+
+    // A lone surrogate in a name, as the page's JSON.stringify writes it.
+    const std::string header = R"({"path":)" + Json(at("a")).dump();
+    ok("write_file", framed_text(header.substr(0, header.size() - 1) + R"(\ud800.txt"})", "x"));
+    EXPECT_EQ(content_of(root / "a\xEF\xBF\xBD.txt"), "x");
 }
 
 TEST_F(FsPluginTest, MissingFilesAreReportedWithTheSystemsReason) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "shell/ipc/arguments.h"
+#include "shell/ipc/page_json.h"
 #include "tests/shell/support/fake_platform.h"
 #include "tests/shell/support/test_context.h"
 
@@ -14,6 +17,11 @@ using namespace kt::shell::testing;
 constexpr std::string_view kKey = "0123456789abcdef0123456789abcdef";
 constexpr const char* kLocalPage = "https://kestrin.example/tool/index.html";
 constexpr const char* kRemotePage = "https://elsewhere.example/tool/index.html";
+
+struct DataArgument {
+    Json data;
+    static constexpr auto fields() { return std::tuple{field("data", &DataArgument::data)}; }
+};
 
 // A plugin that answers the commands it knows with their name.
 class EchoPlugin final : public Plugin {
@@ -27,6 +35,13 @@ public:
                     return std::string(call.command);
                 });
         }
+        // Answers with the JSON it was given, as a command that passes a
+        // page's values on does.
+        commands_.add<DataArgument>(
+            "write_file", RunsOn::main_thread,
+            [](CommandContext&, DataArgument args) -> std::expected<Json, std::string> {
+                return std::move(args.data);
+            });
     }
     std::string_view name() const override { return name_; }
     const CommandRegistry& commands() const override { return commands_; }
@@ -131,6 +146,20 @@ TEST_F(BridgeTest, ARemotePageIsRefusedEverything) {
     EXPECT_TRUE(reply->success);
 }
 
+TEST_F(BridgeTest, TheShellsOwnAddressIsItsSchemeNotAHostThatServersAnswer) {
+    // Any server of this machine answers under a `.localhost` name.
+    for (const char* page :
+         {"http://kestrin.localhost/", "http://kestrin.localhost:8080/index.html",
+          "https://kestrin.localhost/"}) {
+        EXPECT_EQ(rejection("plugin:fs|mkdir", page), "Command plugin:fs|mkdir not allowed by ACL")
+            << page;
+        EXPECT_EQ(rejection("get_version", page), "Command get_version not allowed by ACL") << page;
+    }
+    auto reply = send(message("plugin:fs|exists"), "kestrin://localhost/index.html");
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->success);
+}
+
 TEST_F(BridgeTest, AnotherWindowIsRefusedPluginCommands) {
     auto settings = std::make_shared<FakeWindow>("settings");
     auto reply = send(message("plugin:fs|mkdir"), kLocalPage, settings);
@@ -147,9 +176,125 @@ TEST_F(BridgeTest, MessagesWithoutThePagesKeyOrMalformedAreDropped) {
         {"", "null", "[]", R"({"cmd":"get_version"})",
          R"({"key":"0123456789abcdef0123456789abcdef","cmd":"get_version","callback":-1,"error":8,"payload":{}})",
          R"({"key":"0123456789abcdef0123456789abcdef","cmd":"get_version","callback":7,"error":8})",
-         R"({"key":"0123456789abcdef0123456789abcdef","cmd":"get_version","callback":7,"error":8,"bytes":"@@"})"}) {
+         // The members in another order than the bridge script's.
+         R"({"cmd":"get_version","key":"0123456789abcdef0123456789abcdef","callback":7,"error":8,"payload":{}})",
+         R"({"key":"0123456789abcdef0123456789abcdef","cmd":"get_version","error":8,"callback":7,"payload":{}})",
+         R"({"key":"0123456789abcdef0123456789abcdef","cmd":get_version,"callback":7,"error":8,"payload":{}})",
+         R"({"key":"0123456789abcdef0123456789abcdef","cmd":"get_version","callback":07,"error":8,"payload":{}})",
+         R"({"key":"0123456789abcdef0123456789abcdef","cmd":"get_version","callback":4294967296,"error":8,"payload":{}})"}) {
         EXPECT_FALSE(send(text)) << text;
     }
+    EXPECT_TRUE(handled.empty());
+}
+
+// `depth` arrays inside each other.
+std::string nested_arrays(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST_F(BridgeTest, AKeyedCallWhoseBodyDoesNotDecodeIsAnsweredWithTheArgumentError) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"("bytes":"@@")",
+         "invalid args `args` for command `write_file`: `bytes` is not base64: "
+         "base64 length is not a multiple of 4"},
+        {R"("bytes":5)",
+         "invalid args `args` for command `write_file`: `bytes` is not a base64 "
+         "string"},
+        {R"("payload":{"data":})",
+         "invalid args `data` for command `write_file`: the value is not "
+         "valid JSON: "},
+        {R"("payload":{"data":1}extra)",
+         "invalid args `data` for command `write_file`: the value "
+         "is not valid JSON: "},
+        {R"("other":{})",
+         "invalid args `args` for command `write_file`: the message has neither "
+         "`payload` nor `bytes`"},
+    };
+    for (const auto& [body, error] : cases) {
+        auto reply = send(message("plugin:fs|write_file", kKey, body));
+        ASSERT_TRUE(reply) << body;
+        EXPECT_FALSE(reply->success) << body;
+        EXPECT_TRUE(Json::parse(reply->json).get<std::string>().starts_with(error))
+            << body << ": " << reply->json;
+    }
+    // A refused call is refused before its body is read.
+    EXPECT_EQ(rejection("plugin:window|set_title", kLocalPage),
+              "Command plugin:window|set_title not allowed by ACL");
+    auto refused = send(message("plugin:window|set_title", kKey, R"("bytes":"@@")"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->json, R"("Command plugin:window|set_title not allowed by ACL")");
+}
+
+TEST_F(BridgeTest, NestingPastTheBoundIsRefusedWhileTheMessageIsRead) {
+    // The payload object is one level; its member may nest one less than
+    // the bound and arrives whole.
+    const std::string within = nested_arrays(kMaxJsonNesting - 1);
+    auto reply =
+        send(message("plugin:fs|write_file", kKey, R"("payload":{"data":)" + within + "}"));
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->success);
+    EXPECT_EQ(reply->json, within);
+
+    const std::string too_deep =
+        "invalid args `data` for command `write_file`: the value nests "
+        "more than 128 arrays and objects inside each other";
+    for (std::size_t depth : {kMaxJsonNesting, std::size_t{200'000}}) {
+        SCOPED_TRACE(depth);
+        reply = send(message("plugin:fs|write_file", kKey,
+                             R"("payload":{"data":)" + nested_arrays(depth) + "}"));
+        ASSERT_TRUE(reply);
+        EXPECT_FALSE(reply->success);
+        EXPECT_EQ(Json::parse(reply->json), too_deep);
+    }
+    // Deep from the top: no member to name.
+    reply = send(message("get_version", kKey, R"("payload":)" + nested_arrays(200'000)));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(Json::parse(reply->json),
+              "invalid args `args` for command `get_version`: the value nests more than 128 "
+              "arrays and objects inside each other");
+    EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(BridgeTest, LoneSurrogatesAreReadAsReplacementCharacters) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::pair<const char*, std::string> cases[] = {
+        {R"("\ud800")", replacement},
+        {R"("a\uDBFFb")", "a" + replacement + "b"},
+        {R"("\udc00")", replacement},
+        {R"("\ud800\ud800")", replacement + replacement},
+        {R"("\udc00\ud800")", replacement + replacement},
+        {R"("\ud800\u0041")", replacement + "A"},
+        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},  // a pair is one character
+        {R"("\\ud800")", "\\ud800"},                // an escaped backslash, then text
+        {R"("\\\ud800")", "\\" + replacement},
+    };
+    for (const auto& [literal, expected] : cases) {
+        auto reply = send(message("plugin:fs|write_file", kKey,
+                                  std::string(R"("payload":{"data":)") + literal + "}"));
+        ASSERT_TRUE(reply) << literal;
+        EXPECT_TRUE(reply->success) << literal;
+        EXPECT_EQ(Json::parse(reply->json), expected) << literal;
+    }
+    // The call that used to stay pending, and a command name with one.
+    auto reply = send(message("get_version", kKey, R"("payload":{"x":"\ud800"})"));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->json, R"("handled")");
+    EXPECT_EQ(rejection(R"(plugin:window|\ud800)"),
+              "Command plugin:window|" + replacement + " not allowed by ACL");
+}
+
+TEST_F(BridgeTest, AMessageWithoutTheKeyIsDroppedBeforeItsBodyIsRead) {
+    // 80 MB that would take seconds to parse.
+    std::string chunk;
+    for (int i = 0; i < 500'000; ++i) chunk += "0,";
+    std::string body = R"("payload":[)";
+    body.reserve(81'000'000);
+    for (int i = 0; i < 80; ++i) body += chunk;
+    body += "0]";
+    std::string text = message("get_version", "ffffffffffffffffffffffffffffffff", body);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(send(std::move(text)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
     EXPECT_TRUE(handled.empty());
 }
 

@@ -1,5 +1,7 @@
 #include "shell/plugins/fs/fs_arguments.h"
 
+#include "shell/ipc/page_json.h"
+
 namespace kt::shell {
 
 std::expected<FileMode, std::string> ArgumentValue<FileMode>::read(Json&& value,
@@ -24,7 +26,8 @@ std::expected<FileLength, std::string> ArgumentValue<FileLength>::read(Json&& va
     return FileLength{static_cast<std::uint64_t>(*length)};
 }
 
-std::expected<PayloadParts, std::string> split_byte_payload(std::span<const std::uint8_t> payload) {
+std::expected<PayloadParts, std::string> split_byte_payload(Bytes&& payload,
+                                                            std::string_view command) {
     if (payload.size() < 4) {
         return std::unexpected(
             std::string("the byte payload is too short to hold the length of its arguments"));
@@ -36,14 +39,18 @@ std::expected<PayloadParts, std::string> split_byte_payload(std::span<const std:
                                " bytes of arguments but holds only " +
                                std::to_string(payload.size() - 4));
     }
-    auto text = payload.subspan(4, length);
-    Json arguments = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (arguments.is_discarded() || !arguments.is_object()) {
+    auto arguments =
+        parse_page_json(std::span<char>(reinterpret_cast<char*>(payload.data()) + 4, length));
+    if (!arguments && arguments.error().kind == PageJsonError::Kind::too_deep) {
+        return std::unexpected(arguments.error().argument_error(command));
+    }
+    if (!arguments || !arguments->is_object()) {
         return std::unexpected(
             std::string("the arguments in the byte payload are not a JSON object"));
     }
-    auto data = payload.subspan(4 + length);
-    return PayloadParts{std::move(arguments), Bytes(data.begin(), data.end())};
+    // The data stays where it is, moved up over the head.
+    payload.erase(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(4 + length));
+    return PayloadParts{std::move(*arguments), std::move(payload)};
 }
 
 std::expected<Bytes, std::string> read_data_key(Json& arguments, std::string_view command,

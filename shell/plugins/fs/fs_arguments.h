@@ -50,11 +50,14 @@ struct RidArguments {
 // the length n of the arguments as four bytes, little-endian; then n bytes
 // of a UTF-8 JSON object with the arguments; then the data, to the end.
 // Without this a payload could not say which path or handle it is for.
+// The arguments are read as a call's are (bounded nesting, lone surrogates
+// as U+FFFD); too deep a nesting is the argument error for `command`.
 struct PayloadParts {
     Json arguments;
     Bytes data;
 };
-std::expected<PayloadParts, std::string> split_byte_payload(std::span<const std::uint8_t> payload);
+std::expected<PayloadParts, std::string> split_byte_payload(Bytes&& payload,
+                                                            std::string_view command);
 
 // How the "data" key gives the bytes to write.
 enum class DataForm {
@@ -85,8 +88,8 @@ DataArguments<Target, Options, form>::from_call(CallArguments&& arguments,
                                                 std::string_view command) {
     Json keys;
     std::optional<Bytes> payload_data;
-    if (const Bytes* payload = std::get_if<Bytes>(&arguments)) {
-        auto parts = split_byte_payload(*payload);
+    if (Bytes* payload = std::get_if<Bytes>(&arguments)) {
+        auto parts = split_byte_payload(std::move(*payload), command);
         if (!parts) return std::unexpected(parts.error());
         keys = std::move(parts->arguments);
         payload_data = std::move(parts->data);
