@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "shell/ipc/bridge.h"
+#include "shell/ipc/bytes.h"
 #include "shell/platform/backend.h"
 #include "shell/plugins/fs/fs_plugin.h"
 #include "shell/support/fatal.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
         },
         [&](shell::CommandCall call, shell::AsyncRuntime&) {
             if (call.command_name == "bytes") {
-                call.reply_channel.resolve_bytes(bytes);
+                call.reply_channel.resolve_bytes(shell::Bytes(bytes));
                 return true;
             }
             if (call.command_name != "result") return false;

@@ -64,6 +64,14 @@ public:
         session_.message_received(std::move(window), std::move(reported_url), std::move(text),
                                   std::move(reply));
     }
+    bool expects_call(std::string_view) const override { return true; }
+    void call_received(std::shared_ptr<shell::WebViewWindow> window, std::string reported_url,
+                       std::string address,
+                       std::expected<std::vector<std::uint8_t>, std::string> body,
+                       std::shared_ptr<shell::ReplySink> reply) override {
+        session_.call_received(std::move(window), std::move(reported_url), std::move(address),
+                               std::move(body), std::move(reply));
+    }
 
 private:
     shell::PageSession session_;

@@ -34,6 +34,16 @@ public:
         page_->message_received(std::move(window), std::move(reported_url), std::move(text),
                                 std::move(reply));
     }
+    bool expects_call(std::string_view address) const override {
+        return page_->expects_call(address);
+    }
+    void call_received(std::shared_ptr<WebViewWindow> window, std::string reported_url,
+                       std::string address,
+                       std::expected<std::vector<std::uint8_t>, std::string> body,
+                       std::shared_ptr<ReplySink> reply) override {
+        page_->call_received(std::move(window), std::move(reported_url), std::move(address),
+                             std::move(body), std::move(reply));
+    }
 
 private:
     std::shared_ptr<PageConnection> page_;

@@ -1,5 +1,9 @@
 #include "shell/gtk/page_channel.h"
 
+#include <libsoup/soup.h>
+
+#include "shell/gtk/request_body.h"
+#include "shell/gtk/scheme_reply_sink.h"
 #include "shell/gtk/script_reply_sink.h"
 #include "shell/gtk/shell_scheme_handler.h"
 
@@ -17,6 +21,7 @@ std::expected<void, std::string> PageChannel::attach(WebKitWebView* view,
     owner_ = std::move(owner);
     view_ = retain_object(view);
     register_shell_scheme(view);
+    set_scheme_call_receiver(view, this);
     manager_ = retain_object(webkit_web_view_get_user_content_manager(view));
 
     // Connected before registering, so that no message can come first.
@@ -53,6 +58,7 @@ void PageChannel::detach() {
         handler_registered_ = false;
     }
     manager_.reset();
+    if (view_) set_scheme_call_receiver(view_.get(), nullptr);
     view_.reset();
 }
 
@@ -162,6 +168,38 @@ void PageChannel::deliver(JSCValue* value, WebKitScriptMessageReply* reply) {
         page_->message_received(std::move(window), reported_url(),
                                 std::string(data != nullptr ? data : "", size), std::move(sink));
     });
+}
+
+void PageChannel::receive_call(WebKitURISchemeRequest* request) {
+    std::shared_ptr<WebViewWindow> window = owner_.lock();
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    std::string address = path != nullptr ? path : "";
+    bool expected = false;
+    loop_.guard([&] { expected = window && page_->expects_call(address); });
+    if (!expected) return answer_not_found(request);
+
+    std::size_t announced = 0;
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
+            announced = static_cast<std::size_t>(soup_message_headers_get_content_length(headers));
+        }
+    }
+    auto sink = std::make_shared<SchemeReplySink>(request, main_thread_);
+    // What the call is checked against is taken now, as the request comes.
+    read_request_body(adopt_object(webkit_uri_scheme_request_get_http_body(request)), announced,
+                      kMaxCallBodyBytes,
+                      [loop = &loop_, page = page_, owner = owner_, url = reported_url(),
+                       address = std::move(address), sink = std::move(sink)](
+                          std::expected<std::vector<std::uint8_t>, std::string> body) mutable {
+                          std::shared_ptr<WebViewWindow> window = owner.lock();
+                          // Gone: the sink finishes the request as not found.
+                          if (!window) return;
+                          loop->guard([&] {
+                              page->call_received(std::move(window), std::move(url),
+                                                  std::move(address), std::move(body),
+                                                  std::move(sink));
+                          });
+                      });
 }
 
 }  // namespace kt::shell::gtk

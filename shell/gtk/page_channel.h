@@ -13,7 +13,9 @@
 // must keep its scripts.  User scripts go to the top frame only.
 //
 // The shell's own scheme is registered with the view's context here, and a
-// failed load under it shows no error page.
+// failed load under it shows no error page.  Calls that the page makes by
+// request to it come here too: their key is checked from the address, and
+// only then is the body read, off the main thread's work, and handed on.
 //
 // With each message goes the URL that the web view reports, except during
 // a provisional load, when it already reports the URL being loaded, which
@@ -28,17 +30,18 @@
 #include "shell/gtk/event_loop.h"
 #include "shell/gtk/glib_ptr.h"
 #include "shell/gtk/main_loop_executor.h"
+#include "shell/gtk/shell_scheme_handler.h"
 #include "shell/platform/backend.h"
 
 namespace kt::shell::gtk {
 
-class PageChannel {
+class PageChannel final : public SchemeCallReceiver {
 public:
     PageChannel(EventLoop& loop, std::shared_ptr<MainLoopExecutor::Queue> main_thread,
                 std::shared_ptr<PageConnection> page);
     PageChannel(const PageChannel&) = delete;
     PageChannel& operator=(const PageChannel&) = delete;
-    ~PageChannel();
+    ~PageChannel() override;
 
     // Registers the message handler on `view` and installs the first
     // scripts.  `owner` is the window given with each message.
@@ -46,6 +49,8 @@ public:
                                             std::weak_ptr<WebViewWindow> owner);
     // Stops receiving messages and releases the web view's objects.
     void detach();
+
+    void receive_call(WebKitURISchemeRequest* request) override;
 
 private:
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,

@@ -3,6 +3,8 @@
 #include "shell/acl/call_check.h"
 #include "shell/acl/caller_context.h"
 #include "shell/app/app_handle.h"
+#include "shell/ipc/arguments.h"
+#include "shell/ipc/page_call.h"
 #include "shell/ipc/page_key.h"
 #include "shell/ipc/page_message.h"
 
@@ -16,6 +18,7 @@ Bridge::Bridge(AppHandle& app, std::optional<Url> page_location, PluginLookup pl
     , command_handler_(std::move(command_handler)) {}
 
 void Bridge::on_page_message(PageMessage message, std::shared_ptr<ReplySink> sink) {
+    if (message.request_body) return on_scheme_call(std::move(message), std::move(sink));
     // The key first, from the message's first bytes: a text without it is
     // dropped however long it is.
     auto key = message_key(message.text);
@@ -23,13 +26,36 @@ void Bridge::on_page_message(PageMessage message, std::shared_ptr<ReplySink> sin
     // Without its callback numbers a message cannot be answered.
     auto head = read_message_head(message.text);
     if (!head) return;
+    const std::size_t body_offset = head->body_offset;
+    admit(std::move(*head), message, std::move(sink), [&](std::string_view command) {
+        return read_message_body(std::move(message.text), body_offset, command);
+    });
+}
 
-    auto reply = std::make_shared<ReplyState>(head->command, head->callbacks, std::move(sink),
+void Bridge::on_scheme_call(PageMessage message, std::shared_ptr<ReplySink> sink) {
+    // As for a message: the key, from the address, then the head.  A call
+    // dropped here leaves its request to the back end's not-found answer.
+    auto key = call_key(message.text);
+    if (!key || !keys_match(message.expected_key, *key) || !message.window) return;
+    auto call = read_call_head(message.text);
+    if (!call) return;
+    const CallBodyForm form = call->form;
+    admit(std::move(call->head), message, std::move(sink),
+          [&](std::string_view command) -> std::expected<CallArguments, std::string> {
+              auto& body = *message.request_body;
+              if (!body) return std::unexpected(ArgumentSite{command, "args"}.error(body.error()));
+              return read_call_body(std::move(*body), form, command);
+          });
+}
+
+void Bridge::admit(MessageHead&& head, const PageMessage& message, std::shared_ptr<ReplySink> sink,
+                   const BodyReader& read_body) {
+    auto reply = std::make_shared<ReplyState>(head.command, head.callbacks, std::move(sink),
                                               app_.main_thread());
     CallerContext caller = decide_caller_context(message.page_url, page_location_);
     const WebViewWindow& window = *message.window;
     CallDecision decision = check_call(
-        app_.context().capability_table, head->command, [&window] { return window.label(); },
+        app_.context().capability_table, head.command, [&window] { return window.label(); },
         window.webview_label(), caller);
 
     if (const auto* refused = std::get_if<Refused>(&decision)) {
@@ -53,15 +79,15 @@ void Bridge::on_page_message(PageMessage message, std::shared_ptr<ReplySink> sin
         }
     }
     std::string_view command = to_plugin != nullptr ? std::string_view(to_plugin->command)
-                                                    : std::string_view(head->command);
-    auto arguments = read_message_body(std::move(message.text), head->body_offset, command);
+                                                    : std::string_view(head.command);
+    auto arguments = read_body(command);
     if (!arguments) {
         reply->settle(false, arguments.error());
         return;
     }
 
     CommandCall call{
-        .command_name = std::move(head->command),
+        .command_name = std::move(head.command),
         .arguments = std::move(*arguments),
         .reply_channel = ReplyChannel(reply),
         .resolved_grants = std::nullopt,

@@ -8,6 +8,7 @@
 // the application's own command handler; a call that nobody takes is
 // answered with the shell's refusal.
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "shell/app/plugin.h"
 #include "shell/config/url.h"
 #include "shell/ipc/app_command_handler.h"
+#include "shell/ipc/page_message.h"
 #include "shell/ipc/page_session.h"
 
 namespace kt::shell {
@@ -35,10 +37,22 @@ public:
     // Main thread.  A message without the page load's key, or whose head
     // does not name its callback numbers, is dropped without an answer;
     // every other is answered once (a body that does not decode, with the
-    // argument error).
+    // argument error).  The same holds for a call by request to the shell's
+    // scheme, whose request the back end answers with not found when it is
+    // dropped.
     void on_page_message(PageMessage message, std::shared_ptr<ReplySink> sink);
 
 private:
+    using BodyReader =
+        std::function<std::expected<CallArguments, std::string>(std::string_view command)>;
+
+    // A call by request to the shell's scheme (shell/ipc/page_call.h).
+    void on_scheme_call(PageMessage message, std::shared_ptr<ReplySink> sink);
+    // Decides a keyed call whose head has been read, reads its body with
+    // `read_body` once it has somewhere to go, and hands it on.
+    void admit(MessageHead&& head, const PageMessage& message, std::shared_ptr<ReplySink> sink,
+               const BodyReader& read_body);
+
     AppHandle& app_;
     std::optional<Url> page_location_;
     PluginLookup plugins_;

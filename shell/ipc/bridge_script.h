@@ -7,11 +7,20 @@
 // script message handler:
 //   {"key":"<hex key>","cmd":"<command>","callback":<u32>,"error":<u32>,
 //    "payload":<args as JSON>}
-// or, for a Uint8Array or ArrayBuffer argument, "bytes":"<base64>" in place
-// of "payload".  The handler's reply is the text that reply_envelope()
-// makes; the call resolves with its payload when it names the success
-// number and rejects with it when it names the error number.
+// The handler's reply is the text that reply_envelope() makes; the call
+// resolves with its payload when it names the success number and rejects
+// with it when it names the error number.
+//
+// A call with a Uint8Array or ArrayBuffer argument, and a call of a command
+// that answers bytes (kByteAnswerCommands), goes instead as a request to
+// the shell's scheme (shell/ipc/page_call.h): the bytes travel as its body
+// and as the response's, which is the bytes themselves
+// ("application/octet-stream", resolving the call with a Uint8Array) or a
+// reply envelope ("application/json").
 
+#include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,7 +33,15 @@ namespace kt::shell {
 // only; page code cannot read it.
 std::string bridge_script(std::string_view key);
 
+// The commands whose answer is bytes, which the script calls through the
+// shell's scheme.
+inline constexpr std::array<std::string_view, 1> kByteAnswerCommands{"plugin:fs|read_file"};
+
 // {"callback":<callbacks.success or callbacks.error>,"payload":<json>}
 std::string reply_envelope(CallbackIds callbacks, bool success, std::string_view json);
+
+// The bytes as a JSON array of numbers, as Json(bytes).dump() writes it,
+// without a JSON value per byte.
+std::string byte_array_text(std::span<const std::uint8_t> bytes);
 
 }  // namespace kt::shell

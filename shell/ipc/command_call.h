@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "shell/acl/capability_table.h"
+#include "shell/ipc/bytes.h"
 #include "shell/ipc/reply_channel.h"
 #include "shell/support/json.h"
 
 namespace kt::shell {
 
 class WebViewWindow;
-
-using Bytes = std::vector<std::uint8_t>;
 
 // The call's body: JSON (for an ordinary call an object keyed by argument
 // name), or raw bytes when the page sent a byte payload.

@@ -1,6 +1,7 @@
 #include "shell/ipc/page_session.h"
 
 #include "shell/config/url.h"
+#include "shell/ipc/page_call.h"
 #include "shell/ipc/page_key.h"
 #include "shell/ipc/page_message.h"
 
@@ -37,6 +38,27 @@ void PageSession::message_received(std::shared_ptr<WebViewWindow> window, std::s
             .page_url = sender_url(std::move(reported_url)),
             .text = std::move(text),
             .expected_key = current_key_,
+            .request_body = std::nullopt,
+        },
+        std::move(reply));
+}
+
+bool PageSession::expects_call(std::string_view address) const {
+    auto key = call_key(address);
+    return key && keys_match(current_key_, *key);
+}
+
+void PageSession::call_received(std::shared_ptr<WebViewWindow> window, std::string reported_url,
+                                std::string address,
+                                std::expected<std::vector<std::uint8_t>, std::string> body,
+                                std::shared_ptr<ReplySink> reply) {
+    on_message_(
+        PageMessage{
+            .window = std::move(window),
+            .page_url = sender_url(std::move(reported_url)),
+            .text = std::move(address),
+            .expected_key = current_key_,
+            .request_body = std::move(body),
         },
         std::move(reply));
 }

@@ -10,8 +10,11 @@
 // key that neither earlier documents nor sub-frames (which get no script)
 // hold.
 
+#include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +33,9 @@ struct PageMessage {
     std::string text;
     // The key of the document showing.
     std::string expected_key;
+    // Set for a call by request to the shell's scheme: the request's body,
+    // or why it could not be read.  `text` is then the request's address.
+    std::optional<std::expected<std::vector<std::uint8_t>, std::string>> request_body;
 };
 
 // Receives each message with the sink that carries its answer.
@@ -48,6 +54,11 @@ public:
     bool expects_message(std::string_view head) const override;
     void message_received(std::shared_ptr<WebViewWindow> window, std::string reported_url,
                           std::string text, std::shared_ptr<ReplySink> reply) override;
+    bool expects_call(std::string_view address) const override;
+    void call_received(std::shared_ptr<WebViewWindow> window, std::string reported_url,
+                       std::string address,
+                       std::expected<std::vector<std::uint8_t>, std::string> body,
+                       std::shared_ptr<ReplySink> reply) override;
 
 private:
     // The committed document's URL, or the reported one where a

@@ -2,19 +2,19 @@
 
 // The means of answering one page call.  Settled at most once, with a
 // success value or an error value (both JSON); the answer reaches the
-// page's callback on the main thread.  A channel released unsettled sends
+// page's callback on the main thread.  Bytes may be answered as bytes
+// (resolve_bytes), which reach the page as a Uint8Array where the call came
+// by the shell's scheme and as an array of numbers otherwise.  A channel released unsettled sends
 // nothing.
 
 #include <atomic>
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <span>
 #include <string>
-#include <string_view>
 #include <type_traits>
-#include <vector>
 
+#include "shell/ipc/bytes.h"
 #include "shell/platform/page_connection.h"
 #include "shell/runtime/main_thread.h"
 #include "shell/support/json.h"
@@ -42,13 +42,18 @@ public:
     // reply's text is made on the settling thread, and the sink moves with
     // it to the main thread in one hop, to be released there.
     bool settle(bool success, const Json& value);
-    // The same with the value already written as JSON text.
-    bool settle_json(bool success, std::string_view json);
+    // A successful answer of bytes: handed on as they are where the sink
+    // carries bytes, else written as a JSON array of numbers here.
+    bool settle_bytes(Bytes&& bytes);
     bool settled() const noexcept { return settled_.load(std::memory_order_acquire); }
     const std::string& command() const noexcept { return command_; }
     CallbackIds callbacks() const noexcept { return callbacks_; }
 
 private:
+    // Sends on the main thread: at once when this is it, else in one hop.
+    template <class Send>
+    void deliver(Send send);
+
     std::string command_;
     CallbackIds callbacks_;
     std::shared_ptr<ReplySink> sink_;
@@ -68,10 +73,11 @@ public:
     // Settle with success or with an error; the channel is spent afterwards.
     void resolve(const Json& value) { settle(true, value); }
     void reject(const Json& value) { settle(false, value); }
-    // Resolves with the bytes as an array of numbers, written straight
-    // from them: a JSON value of its own for each byte would take sixteen
-    // times their size, and long to make.
-    void resolve_bytes(std::span<const std::uint8_t> bytes);
+    void resolve_bytes(Bytes&& bytes) {
+        if (!state_) return;
+        std::shared_ptr<ReplyState> state = std::move(state_);
+        state->settle_bytes(std::move(bytes));
+    }
 
     // Resolves with the outcome's value (null for none), or rejects with
     // its error.  The value is anything that converts to JSON.
@@ -80,8 +86,8 @@ public:
         if (!outcome) return reject(outcome.error());
         if constexpr (std::is_void_v<T>) {
             resolve(nullptr);
-        } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
-            resolve_bytes(*outcome);
+        } else if constexpr (std::is_same_v<T, Bytes>) {
+            resolve_bytes(std::move(*outcome));
         } else {
             resolve(Json(std::move(*outcome)));
         }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "shell/ipc/bridge_script.h"
+#include "shell/ipc/page_call.h"
 #include "shell/support/json.h"
 #include "src/config/main_window.h"
 #include "tests/gtk/support/backend_session.h"
@@ -66,6 +67,29 @@ std::string page(std::string_view script) {
     return std::string(kPageHead) + std::string(script) + "\n</script>";
 }
 
+// A message as JSON; a call by request to the shell's scheme in the same
+// members, with "road": "request" and its body as "payload" (JSON) or as
+// "bytes" (base64).
+Json parsed_call(const PageMessage& message) {
+    if (!message.request_body) return Json::parse(message.text, nullptr, false);
+    auto key = shell::call_key(message.text);
+    auto call = shell::read_call_head(message.text);
+    if (!key || !call || !*message.request_body) return Json();
+    const auto& body = **message.request_body;
+    const std::string text(body.begin(), body.end());
+    Json parsed = {{"road", "request"},
+                   {"key", std::string(*key)},
+                   {"cmd", call->head.command},
+                   {"callback", call->head.callbacks.success},
+                   {"error", call->head.callbacks.error}};
+    if (call->form == shell::CallBodyForm::bytes) {
+        parsed["bytes"] = base64(text);
+    } else {
+        parsed["payload"] = Json::parse(text, nullptr, false);
+    }
+    return parsed;
+}
+
 class PageBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -78,7 +102,7 @@ protected:
              std::function<void(PageMessage&, Json&, std::shared_ptr<ReplySink>)> handler) {
         int code = session_->run_window(config::main_window_configuration(), server_.url(path),
                                         [&](PageMessage message, std::shared_ptr<ReplySink> sink) {
-                                            Json parsed = Json::parse(message.text, nullptr, false);
+                                            Json parsed = parsed_call(message);
                                             handler(message, parsed, std::move(sink));
                                         });
         EXPECT_EQ(code, 0) << "the page did not finish (exit code " << code << ")";
@@ -169,6 +193,11 @@ spy(JSON, 'parse', () => ({callback: 0, payload: 'forged'}));
 spy(proto, 'postMessage', () => new Promise(() => {}));
 handler.postMessage = proto.postMessage;
 spy(window, 'btoa', () => 'Zm9yZ2Vk');
+spy(window, 'fetch', () => new Promise(() => {}));
+spy(Response.prototype, 'arrayBuffer', () => Promise.resolve(new ArrayBuffer(1)));
+spy(Response.prototype, 'text', () => Promise.resolve('{"callback":0,"payload":"forged"}'));
+spy(Headers.prototype, 'get', () => 'application/json');
+spy(window, 'encodeURIComponent', () => 'forged');
 spy(window, 'String', () => 'forged');
 spy(Reflect, 'apply');
 spy(Promise.prototype, 'then');
@@ -196,6 +225,8 @@ apply(then, Promise.all(calls.map(p => apply(then, p, [v => v, e => 'rejected: '
 
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0]["cmd"], "echo");
+    EXPECT_EQ(calls[1]["cmd"], "echo");
+    EXPECT_EQ(calls[1]["road"], "request");
     EXPECT_EQ(calls[1]["bytes"], "AQID");
     EXPECT_EQ(report["results"], Json::parse(R"([{"x": 1}, "AQID"])"));
     ASSERT_FALSE(key.empty());
@@ -203,7 +234,7 @@ apply(then, Promise.all(calls.map(p => apply(then, p, [v => v, e => 'rejected: '
         << "a replaced global received the key";
 }
 
-TEST_F(PageBridgeTest, BytePayloadsAreSentAsBase64) {
+TEST_F(PageBridgeTest, BytePayloadsAreSentAsTheBodyOfARequestToTheShellsScheme) {
     server_.serve_html("/index.html", page(R"JS(
 const large = new Uint8Array(70000).map((_, i) => (i * 7) & 255);
 Promise.all([
@@ -227,6 +258,7 @@ Promise.all([
         std::string command = parsed["cmd"];
         if (command == "done") return message.window->close();
         EXPECT_FALSE(parsed.contains("payload")) << command;
+        EXPECT_EQ(parsed["road"], "request") << command;
         received[command] = parsed.value("bytes", "<none>");
         reply(*sink, parsed, true, nullptr);
     });

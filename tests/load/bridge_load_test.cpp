@@ -164,7 +164,8 @@ TEST_F(BridgeLoadTest, EveryCallIsAnsweredOnceWhileDownloadsRun) {
     auto longest = 0ns;
     for (const Call& call : calls) {
         auto start = std::chrono::steady_clock::now();
-        (*app)->bridge().on_page_message({window, kPage, call.message, std::string(kKey)}, sink);
+        (*app)->bridge().on_page_message(
+            {window, kPage, call.message, std::string(kKey), std::nullopt}, sink);
         longest = std::max(longest, std::chrono::steady_clock::now() - start);
         backend->main.run_posted();
     }

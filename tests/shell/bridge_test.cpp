@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "shell/ipc/arguments.h"
+#include "shell/ipc/bridge_script.h"
 #include "shell/ipc/page_json.h"
 #include "tests/shell/support/fake_platform.h"
 #include "tests/shell/support/test_context.h"
@@ -86,8 +88,8 @@ protected:
     std::optional<RecordingSink::Delivery> send(std::string text, const char* page = kLocalPage,
                                                 std::shared_ptr<FakeWindow> from = nullptr) {
         sink->deliveries.clear();
-        bridge.on_page_message({from ? from : window, page, std::move(text), std::string(kKey)},
-                               sink);
+        bridge.on_page_message(
+            {from ? from : window, page, std::move(text), std::string(kKey), std::nullopt}, sink);
         main.run_posted();
         if (sink->deliveries.empty()) return std::nullopt;
         EXPECT_EQ(sink->deliveries.size(), 1u);
@@ -307,8 +309,9 @@ TEST_F(BridgeTest, BytePayloadsArriveAsBytes) {
             call.reply_channel.resolve(nullptr);
             return true;
         });
-    bytes_bridge.on_page_message(
-        {window, kLocalPage, message("x", kKey, R"("bytes":"AAEC/w==")"), std::string(kKey)}, sink);
+    bytes_bridge.on_page_message({window, kLocalPage, message("x", kKey, R"("bytes":"AAEC/w==")"),
+                                  std::string(kKey), std::nullopt},
+                                 sink);
     EXPECT_EQ(seen, (Bytes{0, 1, 2, 255}));
 }
 
@@ -332,6 +335,146 @@ TEST(ReplyChannel, SettlesOnceOnTheMainThreadAndReleasedUnsettledSendsNothing) {
     { ReplyChannel unused(std::make_shared<ReplyState>("cmd", CallbackIds{3, 4}, other, main)); }
     main.run_posted();
     EXPECT_TRUE(other->deliveries.empty());
+}
+
+// ---- calls by request to the shell's scheme ----------------------------------
+
+// A sink of a call by request: it takes bytes as they are.
+class RequestSink final : public ReplySink {
+public:
+    void send(std::string reply_text) override { texts.push_back(std::move(reply_text)); }
+    bool carries_bytes() const override { return true; }
+    void send_bytes(std::vector<std::uint8_t> bytes) override { byte_answers.push_back(bytes); }
+    std::vector<std::string> texts;
+    std::vector<Bytes> byte_answers;
+};
+
+// The address as the bridge script writes it; `command` as given (the
+// script percent-encodes it).
+std::string call_address(std::string_view command, std::string_view form = "json",
+                         std::string_view key = kKey) {
+    return "/call/" + std::string(key) + "/7/8/" + std::string(form) + "/" + std::string(command);
+}
+
+Bytes bytes_of(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+class SchemeCallTest : public BridgeTest {
+protected:
+    std::shared_ptr<RequestSink> request_sink = std::make_shared<RequestSink>();
+
+    // Sends a call by request; the texts that reached the page.
+    std::vector<std::string> call(std::string address, std::expected<Bytes, std::string> body,
+                                  Bridge* through = nullptr) {
+        request_sink->texts.clear();
+        request_sink->byte_answers.clear();
+        PageMessage message{window, kLocalPage, std::move(address), std::string(kKey),
+                            std::move(body)};
+        (through != nullptr ? *through : bridge).on_page_message(std::move(message), request_sink);
+        main.run_posted();
+        return request_sink->texts;
+    }
+};
+
+TEST_F(SchemeCallTest, ACallByRequestIsKeyedDecidedAndAnsweredAsAMessageIs) {
+    EXPECT_EQ(call(call_address("plugin%3Afs%7Cmkdir"), bytes_of("{}")),
+              std::vector<std::string>{R"({"callback":7,"payload":"mkdir"})"});
+    EXPECT_EQ(call(call_address("plugin:fs|write_file"), bytes_of(R"({"data":[1,"\ud800"]})")),
+              std::vector<std::string>{R"({"callback":7,"payload":[1,"�"]})"});
+    EXPECT_EQ(
+        call(call_address("plugin%3Awindow%7Cset_title"), bytes_of("{}")),
+        std::vector<std::string>{
+            R"({"callback":8,"payload":"Command plugin:window|set_title not allowed by ACL"})"});
+    // Refused before the body is looked at; admitted, the body's faults are
+    // the argument error.
+    EXPECT_EQ(
+        call(call_address("plugin:window|set_title"), std::unexpected("too long")),
+        std::vector<std::string>{
+            R"({"callback":8,"payload":"Command plugin:window|set_title not allowed by ACL"})"});
+    EXPECT_EQ(
+        call(call_address("plugin:fs|write_file"), std::unexpected("too long")),
+        std::vector<std::string>{
+            R"({"callback":8,"payload":"invalid args `args` for command `write_file`: too long"})"});
+    const std::string deep =
+        R"({"data":)" + std::string(200'000, '[') + std::string(200'000, ']') + "}";
+    EXPECT_EQ(
+        call(call_address("plugin:fs|write_file"), bytes_of(deep)),
+        std::vector<std::string>{
+            R"({"callback":8,"payload":"invalid args `data` for command `write_file`: the value nests more than 128 arrays and objects inside each other"})"});
+    EXPECT_EQ(call(call_address("plugin:fs|write_file"), bytes_of(R"({"data":)")).size(), 1u);
+}
+
+TEST_F(SchemeCallTest, ARequestWithoutTheKeyOrAReadableHeadIsDropped) {
+    const std::string key(kKey);
+    for (const std::string& address : {
+             call_address("get_version", "json", "ffffffffffffffffffffffffffffffff"),
+             "/call/" + key + "/get_version",
+             "/call/" + key + "/7/8/json/",
+             "/call/" + key + "/07/8/json/get_version",
+             "/call/" + key + "/7/4294967296/json/get_version",
+             "/call/" + key + "/7/8/text/get_version",
+             "/call/" + key + "/7/8/json/get/version",
+             "/call/" + key + "/7/8/json/get%2",
+             "/call/" + key.substr(1) + "/7/8/json/get_version",
+             "/other/" + key + "/7/8/json/get_version",
+             "/call/" + key,
+         }) {
+        EXPECT_TRUE(call(address, bytes_of("{}")).empty()) << address;
+    }
+    EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(SchemeCallTest, TheBytesOfARequestArriveAsTheyAre) {
+    Bytes seen;
+    Bridge bytes_bridge(
+        app, *Url::parse(kLocalPage), [](std::string_view) { return nullptr; },
+        [&](CommandCall call, AsyncRuntime&) {
+            seen = std::get<Bytes>(call.arguments);
+            call.reply_channel.resolve(nullptr);
+            return true;
+        });
+    Bytes all(256);
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(255 - i);
+    for (const Bytes& body : {Bytes{}, Bytes{0}, all}) {
+        EXPECT_EQ(call(call_address("x", "bytes"), body, &bytes_bridge),
+                  std::vector<std::string>{R"({"callback":7,"payload":null})"});
+        EXPECT_EQ(seen, body);
+    }
+}
+
+TEST(ByteAnswers, GoAsBytesWhereTheSinkCarriesThemAndAsTheirJsonArrayElsewhere) {
+    FakeMainThread main;
+    Bytes all(256);
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i);
+    for (const Bytes& bytes : {Bytes{}, Bytes{7}, Bytes{0, 9, 10, 99, 100, 255}, all}) {
+        EXPECT_EQ(byte_array_text(bytes), Json(bytes).dump());
+
+        auto request = std::make_shared<RequestSink>();
+        auto message =
+            std::make_shared<RecordingSink>(main, [](std::uint32_t n) { return n == 1; });
+        std::thread worker([&] {
+            ReplyChannel(std::make_shared<ReplyState>("cmd", CallbackIds{1, 2}, request, main))
+                .settle_with(std::expected<Bytes, std::string>(bytes));
+            ReplyChannel(std::make_shared<ReplyState>("cmd", CallbackIds{1, 2}, message, main))
+                .settle_with(std::expected<Bytes, std::string>(bytes));
+        });
+        worker.join();
+        EXPECT_TRUE(request->byte_answers.empty());  // waits for the main thread
+        main.run_posted();
+        EXPECT_EQ(request->byte_answers, std::vector<Bytes>{bytes});
+        EXPECT_TRUE(request->texts.empty());
+        ASSERT_EQ(message->deliveries.size(), 1u);
+        EXPECT_TRUE(message->deliveries[0].success);
+        EXPECT_EQ(message->deliveries[0].json, Json(bytes).dump());
+    }
+    // An error is a text on either road.
+    auto request = std::make_shared<RequestSink>();
+    ReplyChannel(std::make_shared<ReplyState>("cmd", CallbackIds{1, 2}, request, main))
+        .settle_with(std::expected<Bytes, std::string>(std::unexpected("no such file")));
+    main.run_posted();
+    EXPECT_EQ(request->texts,
+              std::vector<std::string>{R"({"callback":2,"payload":"no such file"})"});
 }
 
 struct PathKey {

@@ -25,8 +25,7 @@ struct WriteOptions {
     std::optional<std::uint32_t> mode;  // permissions of a created file (before the umask)
 };
 
-// The bytes answer as they are, for the reply to write them out without a
-// JSON value of each.
+// The file's bytes, answered as bytes (not one JSON value per byte).
 std::expected<std::vector<std::uint8_t>, std::string> read_file_bytes(
     const std::filesystem::path& path);
 FsResult read_file_text(const std::filesystem::path& path);

@@ -1,0 +1,115 @@
+#include "shell/ipc/page_call.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <span>
+
+#include "shell/ipc/arguments.h"
+#include "shell/ipc/page_json.h"
+
+namespace kt::shell {
+namespace {
+
+constexpr std::size_t kKeyLength = 32;
+
+bool is_key_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// The address's next segment (up to `/` or the end), moving past it and
+// its `/`.
+std::string_view next_segment(std::string_view address, std::size_t& position) {
+    std::size_t end = address.find('/', position);
+    if (end == std::string_view::npos) end = address.size();
+    std::string_view segment = address.substr(position, end - position);
+    position = end < address.size() ? end + 1 : end;
+    return segment;
+}
+
+// A decimal number as the script writes it: no sign, no leading zero.
+std::optional<std::uint32_t> callback_number(std::string_view digits) {
+    if (digits.empty() || (digits.size() > 1 && digits.front() == '0')) return std::nullopt;
+    std::uint32_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> percent_decoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        int high = hex_value(text[i + 1]);
+        int low = hex_value(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+std::string head_error(std::string_view what) {
+    return "the call's address is malformed: " + std::string(what);
+}
+
+}  // namespace
+
+std::optional<std::string_view> call_key(std::string_view address) {
+    if (!address.starts_with(kCallAddressStart)) return std::nullopt;
+    std::string_view key = address.substr(kCallAddressStart.size(), kKeyLength);
+    if (key.size() != kKeyLength || !std::ranges::all_of(key, is_key_digit)) return std::nullopt;
+    if (address.substr(kCallAddressStart.size() + kKeyLength, 1) != "/") return std::nullopt;
+    return key;
+}
+
+std::expected<CallHead, std::string> read_call_head(std::string_view address) {
+    if (!call_key(address)) return std::unexpected(head_error("no key"));
+    std::size_t position = kCallAddressStart.size() + kKeyLength + 1;
+    auto success = callback_number(next_segment(address, position));
+    auto error = callback_number(next_segment(address, position));
+    if (!success || !error) return std::unexpected(head_error("the callback numbers"));
+
+    CallHead call;
+    call.head.callbacks = {*success, *error};
+    std::string_view form = next_segment(address, position);
+    if (form == "json") {
+        call.form = CallBodyForm::json;
+    } else if (form == "bytes") {
+        call.form = CallBodyForm::bytes;
+    } else {
+        return std::unexpected(head_error("the body's form"));
+    }
+    // The command is the rest: it may hold `/` once decoded, never before.
+    std::string_view encoded = address.substr(position);
+    if (encoded.empty() || encoded.find('/') != std::string_view::npos) {
+        return std::unexpected(head_error("the command"));
+    }
+    auto command = percent_decoded(encoded);
+    if (!command) return std::unexpected(head_error("the command"));
+    call.head.command = std::move(*command);
+    return call;
+}
+
+std::expected<CallArguments, std::string> read_call_body(Bytes&& body, CallBodyForm form,
+                                                         std::string_view command) {
+    if (form == CallBodyForm::bytes) return std::move(body);
+    auto arguments =
+        parse_page_json(std::span<char>(reinterpret_cast<char*>(body.data()), body.size()));
+    if (!arguments) return std::unexpected(arguments.error().argument_error(command));
+    return std::move(*arguments);
+}
+
+}  // namespace kt::shell

@@ -1,0 +1,45 @@
+#pragma once
+
+// Decoding one call that the bridge script made as a request to the shell's
+// own scheme, the road for calls that carry bytes either way.  The request
+// is a POST to
+//   kestrin://localhost/call/<key>/<callback>/<error>/<form>/<command>
+// with the command percent-encoded, and its body is, by `form`:
+//   json   the arguments as JSON text (UTF-8), as a message's "payload";
+//   bytes  the byte payload itself, as it is.
+// The key is read from the address alone, before the body is read; the
+// rest of the address is the call's head, as a message's.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/ipc/bytes.h"
+#include "shell/ipc/command_call.h"
+#include "shell/ipc/page_message.h"
+
+namespace kt::shell {
+
+inline constexpr std::string_view kCallAddressStart = "/call/";
+
+// The key at the start of the address; none when it does not begin with
+// kCallAddressStart, 32 lower-case hex digits and `/`.
+std::optional<std::string_view> call_key(std::string_view address);
+
+enum class CallBodyForm { json, bytes };
+
+struct CallHead {
+    MessageHead head;  // its body_offset is unused
+    CallBodyForm form = CallBodyForm::json;
+};
+
+// The callback numbers, the body's form and the command, after the key.
+std::expected<CallHead, std::string> read_call_head(std::string_view address);
+
+// The call's arguments from its body.  The error is the shell's argument
+// error for `command`.
+std::expected<CallArguments, std::string> read_call_body(Bytes&& body, CallBodyForm form,
+                                                         std::string_view command);
+
+}  // namespace kt::shell

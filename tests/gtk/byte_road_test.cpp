@@ -1,0 +1,88 @@
+// Bytes between the program's page and its file commands: read_file
+// answers a Uint8Array, write_file takes one (in the byte payload), and the
+// array of numbers is still taken, all through the real web view.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/gtk/support/program_page.h"
+#include "tests/support/temp_dir.h"
+
+namespace kt::test {
+namespace {
+
+constexpr std::string_view kScript = R"(<!doctype html><meta charset=utf-8><script>
+const ipc = window.__KESTRIN_IPC__;
+const dir = @DIR@;
+const settle = p => p.then(v => ({ok: v === undefined ? null : v}), e => ({error: String(e)}));
+// An fs byte payload: the arguments' length (4 bytes, little-endian), the
+// arguments as JSON text, the data.
+const framed = (args, data) => {
+  const head = new TextEncoder().encode(JSON.stringify(args));
+  const out = new Uint8Array(4 + head.length + data.length);
+  new DataView(out.buffer).setUint32(0, head.length, true);
+  out.set(head, 4);
+  out.set(data, 4 + head.length);
+  return out;
+};
+const same = (a, b) => a instanceof Uint8Array && a.length === b.length && a.every((v, i) => v === b[i]);
+(async () => {
+  const given = await ipc.invoke('plugin:fs|read_file', {path: dir + '/given.bin'});
+  // Past the first buffer of the request's body.
+  const large = new Uint8Array((3 << 20) + 5).map((_, i) => (i * 31 + 7) & 255);
+  const wrote = await settle(ipc.invoke('plugin:fs|write_file', framed({path: dir + '/large.bin'}, large)));
+  const back = await ipc.invoke('plugin:fs|read_file', {path: dir + '/large.bin'});
+  // A view into a larger buffer sends only its own bytes.
+  const inner = framed({path: dir + '/view.bin'}, new Uint8Array([5, 6, 7]));
+  const padded = new Uint8Array(inner.length + 6).fill(9);
+  padded.set(inner, 3);
+  const view = await settle(ipc.invoke('plugin:fs|write_file', padded.subarray(3, 3 + inner.length)));
+  await ipc.invoke('test_report', {
+    given: {type: Object.prototype.toString.call(given), bytes: Array.from(given)},
+    wrote,
+    sameBack: same(back, large),
+    numbers: await settle(ipc.invoke('plugin:fs|write_file', {path: dir + '/numbers.bin', data: [0, 1, 255]})),
+    numbersBack: Array.from(await ipc.invoke('plugin:fs|read_file', {path: dir + '/numbers.bin'})),
+    empty: await settle(ipc.invoke('plugin:fs|write_file', framed({path: dir + '/empty.bin'}, new Uint8Array(0)))),
+    emptyBack: same(await ipc.invoke('plugin:fs|read_file', {path: dir + '/empty.bin'}), new Uint8Array(0)),
+    missing: await settle(ipc.invoke('plugin:fs|read_file', {path: dir + '/missing.bin'})),
+    noPath: await settle(ipc.invoke('plugin:fs|read_file', {})),
+    view,
+  });
+})().catch(e => ipc.invoke('test_report', {failed: String(e)}));
+</script>)";
+
+TEST(ByteRoadTest, FilesAreReadAsUint8ArraysAndWrittenFromThem) {
+    if (!program_page_available()) GTEST_SKIP() << "neither Xvfb nor an X display";
+    TempDir dir;
+    write_file(dir.file("given.bin"), std::string("\0\1\2\xff", 4));
+    std::string html(kScript);
+    html.replace(html.find("@DIR@"), 5, Json(dir.path().string()).dump());
+
+    ProgramPage program;
+    ProgramPageRun run = program.run(html);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_TRUE(run.reported) << "a call stayed unanswered";
+    ASSERT_FALSE(run.report.contains("failed")) << run.report["failed"];
+    EXPECT_EQ(run.report["given"],
+              Json::parse(R"({"type": "[object Uint8Array]", "bytes": [0, 1, 2, 255]})"));
+    EXPECT_EQ(run.report["wrote"], (Json{{"ok", nullptr}}));
+    EXPECT_EQ(run.report["sameBack"], true);
+    EXPECT_EQ(run.report["numbers"], (Json{{"ok", nullptr}}));
+    EXPECT_EQ(run.report["numbersBack"], Json::parse("[0, 1, 255]"));
+    EXPECT_EQ(read_file(dir.file("numbers.bin")), std::string("\0\1\xff", 3));
+    EXPECT_EQ(run.report["empty"], (Json{{"ok", nullptr}}));
+    EXPECT_EQ(run.report["emptyBack"], true);
+    EXPECT_TRUE(run.report["missing"].value("error", "").starts_with("failed to open `"))
+        << run.report["missing"];
+    EXPECT_EQ(run.report["noPath"],
+              (Json{{"error",
+                     "invalid args `path` for command `read_file`: command read_file missing "
+                     "required key path"}}));
+    EXPECT_EQ(run.report["view"], (Json{{"ok", nullptr}}));
+    EXPECT_EQ(read_file(dir.file("view.bin")), std::string("\5\6\7", 3));
+}
+
+}  // namespace
+}  // namespace kt::test
