@@ -18,7 +18,7 @@ KESTRIN_BUILD_PACKAGES=(
 KESTRIN_DISPLAY_PACKAGES=(xvfb xauth)
 # What the tests need on top.
 KESTRIN_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 openssl xdotool x11-utils libx11-dev
-                       nodejs xclip)
+                       nodejs xclip openbox)
 
 kestrin_log() { printf '==> %s\n' "$*" >&2; }
 

@@ -9,6 +9,7 @@
 #include "shell/app/resource_table.h"
 #include "shell/context/app_context.h"
 #include "shell/platform/clipboard.h"
+#include "shell/platform/desktop.h"
 #include "shell/platform/dialogs.h"
 #include "shell/platform/image_codec.h"
 #include "shell/platform/launcher.h"
@@ -39,6 +40,9 @@ public:
     // for any thread.
     virtual Clipboard& clipboard() = 0;
     virtual const ImageCodec& image_codec() = 0;
+
+    // window and web-view queries
+    virtual Desktop& desktop() = 0;
 };
 
 }  // namespace kt::shell

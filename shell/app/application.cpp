@@ -86,6 +86,9 @@ std::expected<void, std::string> Application::create_windows() {
                     }),
                 // The web view's label is its window's.
                 [this, label = config.label] { events_.document_replaced(label); }),
+            // Developer tools are for development builds: a release build
+            // keeps them off whatever the window asks for.
+            .developer_tools = is_development_build() && config.devtools.value_or(true),
         };
         auto window = backend_->create_window(std::move(spec));
         if (!window) return std::unexpected(window.error());

@@ -47,6 +47,8 @@ public:
     // Clipboard and images.
     Clipboard& clipboard() override { return backend_->clipboard(); }
     const ImageCodec& image_codec() override { return backend_->image_codec(); }
+    // window and web-view queries
+    Desktop& desktop() override { return backend_->desktop(); }
 
     // -- events and menus --
     EventHub& events() override { return events_; }

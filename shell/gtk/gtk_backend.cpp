@@ -8,6 +8,7 @@
 #include "shell/gtk/event_loop.h"
 #include "shell/gtk/gio_launcher.h"
 #include "shell/gtk/gtk_clipboard.h"
+#include "shell/gtk/gtk_desktop.h"
 #include "shell/gtk/gtk_dialogs.h"
 #include "shell/gtk/gtk_menus.h"
 #include "shell/gtk/gtk_web_view_window.h"
@@ -70,6 +71,8 @@ public:
 
     Dialogs& dialogs() override { return dialogs_; }
     Launcher& launcher() override { return launcher_; }
+    // window and web-view queries
+    Desktop& desktop() override { return desktop_; }
 
     // -- menus --
     NativeMenus& native_menus() override { return menus_; }
@@ -122,6 +125,7 @@ private:
     // Clipboard and images.
     std::unique_ptr<ImageCodec> image_codec_ = create_platform_image_codec();
     GtkDesktopClipboard clipboard_{*image_codec_};
+    GtkDesktop desktop_;
     std::vector<std::shared_ptr<GtkWebViewWindow>> windows_;
     GtkMenus menus_{loop_, executor_};
 };

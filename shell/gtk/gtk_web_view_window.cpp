@@ -3,6 +3,7 @@
 #include "shell/gtk/web_view_options.h"
 #include "shell/gtk/window_icon.h"
 #include "shell/gtk/window_options.h"
+#include "shell/gtk/window_state.h"
 
 namespace kt::shell::gtk {
 
@@ -13,7 +14,8 @@ GtkWebViewWindow::GtkWebViewWindow(Private, WindowHost& host, EventLoop& loop,
     , title_(spec.config.title)
     , host_(&host)
     , channel_(loop, std::move(main_thread), std::move(spec.page))
-    , events_(loop) {}
+    , events_(loop)
+    , state_waits_(loop) {}
 
 GtkWebViewWindow::~GtkWebViewWindow() {
     // Only a window whose building failed still has its toplevel here: an
@@ -34,7 +36,7 @@ std::expected<std::shared_ptr<GtkWebViewWindow>, std::string> GtkWebViewWindow::
 
 std::expected<void, std::string> GtkWebViewWindow::build(WindowSpec& spec) {
     const WindowConfiguration& config = spec.config;
-    view_ = create_web_view(config);
+    view_ = create_web_view(config, spec.developer_tools);
     // GTK holds a toplevel's first reference until it is destroyed; this
     // one keeps the object valid for as long as the window uses it.
     window_ = retain_object(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -43,6 +45,8 @@ std::expected<void, std::string> GtkWebViewWindow::build(WindowSpec& spec) {
     // New-window requests are refused: links that would open one are the
     // page scripts' business.
     create_connection_ = connect_signal(view_.get(), "create", &on_create, this);
+    state_waits_.attach(window_.get());
+    devtools_.attach(view_.get());
 
     configure_window(toplevel, config);
     if (spec.icon) {
@@ -112,6 +116,64 @@ void GtkWebViewWindow::close() {
     if (window_) gtk_widget_destroy(window_.get());
 }
 
+// window and web-view queries
+
+bool GtkWebViewWindow::is_open() const {
+    return window_ != nullptr;
+}
+
+bool GtkWebViewWindow::flag(WindowFlag flag) const {
+    return window_ && window_flag(GTK_WINDOW(window_.get()), flag);
+}
+
+PhysicalPosition GtkWebViewWindow::inner_position() const {
+    return window_ ? window_inner_position(GTK_WINDOW(window_.get())) : PhysicalPosition{};
+}
+
+PhysicalSize GtkWebViewWindow::inner_size() const {
+    return window_ ? window_inner_size(GTK_WINDOW(window_.get())) : PhysicalSize{};
+}
+
+PhysicalPosition GtkWebViewWindow::outer_position() const {
+    return window_ ? window_outer_area(GTK_WINDOW(window_.get())).position : PhysicalPosition{};
+}
+
+PhysicalSize GtkWebViewWindow::outer_size() const {
+    return window_ ? window_outer_area(GTK_WINDOW(window_.get())).size : PhysicalSize{};
+}
+
+PhysicalRect GtkWebViewWindow::webview_area() const {
+    if (!window_) return {};
+    return widget_area_in(GTK_WINDOW(window_.get()), GTK_WIDGET(view_.get()));
+}
+
+double GtkWebViewWindow::scale_factor() const {
+    return window_ ? window_scale(GTK_WINDOW(window_.get())) : 1.0;
+}
+
+std::optional<Monitor> GtkWebViewWindow::current_monitor() const {
+    return window_ ? window_monitor(GTK_WINDOW(window_.get())) : std::nullopt;
+}
+
+void GtkWebViewWindow::toggle_maximize(std::move_only_function<void()> done) {
+    if (!window_) return done();
+    // Long enough for a busy window manager; a page without one waits this
+    // long for nothing.
+    constexpr std::chrono::milliseconds kLimit{1000};
+    GtkWindow* window = GTK_WINDOW(window_.get());
+    const bool maximized = window_flag(window, WindowFlag::maximized);
+    state_waits_.wait(GDK_WINDOW_STATE_MAXIMIZED, kLimit, std::move(done));
+    if (maximized) {
+        gtk_window_unmaximize(window);
+    } else {
+        gtk_window_maximize(window);
+    }
+}
+
+std::expected<void, std::string> GtkWebViewWindow::toggle_devtools() {
+    return devtools_.toggle();
+}
+
 GtkWindow* GtkWebViewWindow::toplevel() const noexcept {
     return window_ ? GTK_WINDOW(window_.get()) : nullptr;
 }
@@ -134,6 +196,8 @@ void GtkWebViewWindow::release_toolkit_objects() {
     // The bar's items and accelerators go while the toplevel is there.
     menu_bar_.reset();
     content_ = nullptr;
+    state_waits_.release();
+    devtools_.release();
     channel_.detach();
     events_.detach();
     destroy_connection_.disconnect();

@@ -15,12 +15,14 @@
 #include <mutex>
 #include <string>
 
+#include "shell/gtk/devtools_toggle.h"
 #include "shell/gtk/event_loop.h"
 #include "shell/gtk/glib_ptr.h"
 #include "shell/gtk/gtk_menu_bar.h"
 #include "shell/gtk/main_loop_executor.h"
 #include "shell/gtk/page_channel.h"
 #include "shell/gtk/page_event_delivery.h"
+#include "shell/gtk/window_state_waits.h"
 #include "shell/platform/backend.h"
 
 namespace kt::shell::gtk {
@@ -59,6 +61,19 @@ public:
     // -- events --
     void deliver_events(std::string batch, std::move_only_function<void(bool)> done) override;
 
+    // window and web-view queries
+    bool is_open() const override;
+    bool flag(WindowFlag flag) const override;
+    PhysicalPosition inner_position() const override;
+    PhysicalSize inner_size() const override;
+    PhysicalPosition outer_position() const override;
+    PhysicalSize outer_size() const override;
+    PhysicalRect webview_area() const override;
+    double scale_factor() const override;
+    std::optional<Monitor> current_monitor() const override;
+    void toggle_maximize(std::move_only_function<void()> done) override;
+    std::expected<void, std::string> toggle_devtools() override;
+
     // Null once closed.
     GtkWindow* toplevel() const noexcept;
 
@@ -94,6 +109,10 @@ private:
     std::unique_ptr<MenuBar> menu_bar_;
     SignalConnection destroy_connection_;
     SignalConnection create_connection_;
+
+    // window and web-view queries
+    WindowStateWaits state_waits_;
+    DevtoolsToggle devtools_;
 };
 
 }  // namespace kt::shell::gtk

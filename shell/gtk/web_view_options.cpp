@@ -2,7 +2,7 @@
 
 namespace kt::shell::gtk {
 
-GObjectPtr<WebKitWebView> create_web_view(const WindowConfiguration& config) {
+GObjectPtr<WebKitWebView> create_web_view(const WindowConfiguration& config, bool developer_tools) {
     auto* view = static_cast<WebKitWebView*>(g_object_ref_sink(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "is-ephemeral", gboolean{config.incognito}, nullptr)));
     GObjectPtr<WebKitWebView> owned = adopt_object(view);
@@ -11,7 +11,7 @@ GObjectPtr<WebKitWebView> create_web_view(const WindowConfiguration& config) {
     webkit_settings_set_enable_page_cache(settings, FALSE);
     if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
     if (config.javascript_disabled) webkit_settings_set_enable_javascript(settings, FALSE);
-    if (config.devtools) webkit_settings_set_enable_developer_extras(settings, *config.devtools);
+    webkit_settings_set_enable_developer_extras(settings, developer_tools);
 
     if (config.background_color || config.transparent) {
         GdkRGBA colour{0, 0, 0, 0};

@@ -11,7 +11,8 @@ namespace kt::shell::gtk {
 
 // The web view is owned by the returned reference (its floating reference
 // is sunk).  The back/forward page cache is off: a page restored from it
-// would keep a key that is no longer the expected one.
-GObjectPtr<WebKitWebView> create_web_view(const WindowConfiguration& config);
+// would keep a key that is no longer the expected one.  Developer extras
+// (the inspector) are on only with `developer_tools`.
+GObjectPtr<WebKitWebView> create_web_view(const WindowConfiguration& config, bool developer_tools);
 
 }  // namespace kt::shell::gtk

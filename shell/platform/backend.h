@@ -16,6 +16,7 @@
 #include "shell/config/window_configuration.h"
 #include "shell/context/rgba_image.h"
 #include "shell/platform/clipboard.h"
+#include "shell/platform/desktop.h"
 #include "shell/platform/dialogs.h"
 #include "shell/platform/image_codec.h"
 #include "shell/platform/launcher.h"
@@ -32,6 +33,9 @@ struct WindowSpec {
     std::optional<RgbaImage> icon;
     // The shell's side of the window's web view.
     std::shared_ptr<PageConnection> page;
+    // window and web-view queries
+    // Whether the web view offers WebKit's developer tools.
+    bool developer_tools = false;
 };
 
 class Backend {
@@ -61,6 +65,8 @@ public:
     // clipboard is for the main thread; the codec for any thread.
     virtual Clipboard& clipboard() = 0;
     virtual const ImageCodec& image_codec() = 0;
+    // window and web-view queries
+    virtual Desktop& desktop() = 0;
 };
 
 // The back end of the platform that the program is built for; it

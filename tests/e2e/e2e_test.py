@@ -257,6 +257,16 @@ def main():
         checks.equal("refusal of tray", results.get("refused:plugin:tray|new"),
                      {"ok": False, "error": "plugin tray not found"})
         checks.equal("app version", results.get("app_version"), {"ok": True, "value": "1.0.0"})
+        checks.equal("window title", results.get("window_title"),
+                     {"ok": True, "value": "Kestrin-Tessaline"})
+        checks.equal("window size", results.get("window_size"),
+                     {"ok": True, "value": {"width": 1366, "height": 768}})
+        for step in ["devtools_open", "devtools_close"]:
+            checks.equal(step, results.get(step), {"ok": True, "value": None})
+        checks.equal("the inspector took room in the web view", results.get("devtools_shown"),
+                     {"ok": True, "value": True})
+        checks.equal("the inspector gave the room back", results.get("devtools_gone"),
+                     {"ok": True, "value": True})
 
         checks.equal("download", results.get("download_ok"), {"ok": True, "value": None})
         downloaded = os.path.join(dirs["files"], "downloaded.bin")

@@ -44,6 +44,12 @@ FakeApp::FakeApp() : FakeApp(config::build_app_context()) {}
 
 FakeApp::FakeApp(AppContext context) : context_(std::move(context)) {}
 
+std::vector<std::shared_ptr<WebViewWindow>> FakeApp::windows() const {
+    std::vector<std::shared_ptr<WebViewWindow>> all{window_};
+    all.insert(all.end(), other_windows.begin(), other_windows.end());
+    return all;
+}
+
 IssuedCall FakeApp::call(Plugin& plugin, std::string_view command, CallArguments arguments) {
     IssuedCall issued;
     issued.sink = std::make_shared<RecordingSink>();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "shell/app/app_handle.h"
 #include "shell/app/plugin.h"
 #include "shell/ipc/command_call.h"
+#include "tests/support/fake_desktop.h"
 #include "tests/support/memory_clipboard.h"
 #include "tests/support/recording_menus.h"
 
@@ -92,8 +94,11 @@ public:
 
 class FakeWindow final : public WebViewWindow {
 public:
-    std::string label() const override { return "main"; }
-    std::string webview_label() const override { return "main"; }
+    FakeWindow() = default;
+    explicit FakeWindow(std::string label) : label_(std::move(label)) {}
+
+    std::string label() const override { return label_; }
+    std::string webview_label() const override { return label_; }
     WindowGeometry outer_geometry() const override { return {}; }
     std::string title() const override { return "Kestrin-Tessaline"; }
     void close() override {}
@@ -105,6 +110,39 @@ public:
         done(true);
     }
     std::vector<std::string> delivered;
+
+    // window and web-view queries: what the test set, and what was asked.
+    bool is_open() const override { return open; }
+    bool flag(WindowFlag flag) const override { return flags.contains(flag); }
+    PhysicalPosition inner_position() const override { return inner.position; }
+    PhysicalSize inner_size() const override { return inner.size; }
+    PhysicalPosition outer_position() const override { return outer.position; }
+    PhysicalSize outer_size() const override { return outer.size; }
+    PhysicalRect webview_area() const override { return webview; }
+    double scale_factor() const override { return scale; }
+    std::optional<Monitor> current_monitor() const override { return monitor; }
+    void toggle_maximize(std::move_only_function<void()> done) override {
+        ++maximize_toggles;
+        if (!flags.erase(WindowFlag::maximized)) flags.insert(WindowFlag::maximized);
+        done();
+    }
+    std::expected<void, std::string> toggle_devtools() override {
+        ++devtools_toggles;
+        return {};
+    }
+
+    bool open = true;
+    std::set<WindowFlag> flags{WindowFlag::resizable, WindowFlag::maximizable};
+    PhysicalRect inner;
+    PhysicalRect outer;
+    PhysicalRect webview;
+    double scale = 1;
+    std::optional<Monitor> monitor;
+    int maximize_toggles = 0;
+    int devtools_toggles = 0;
+
+private:
+    std::string label_ = "main";
 };
 
 // What the page received for one call.
@@ -145,10 +183,15 @@ public:
     Dialogs& dialogs() override { return dialogs_; }
     Launcher& launcher() override { return launcher_; }
     ResourceTable& resources() override { return resources_; }
-    std::vector<std::shared_ptr<WebViewWindow>> windows() const override { return {window_}; }
+    std::vector<std::shared_ptr<WebViewWindow>> windows() const override;
     // Clipboard and images: a clipboard in memory, the platform's codec.
     Clipboard& clipboard() override { return clipboard_; }
     const ImageCodec& image_codec() override { return *image_codec_; }
+    // window and web-view queries
+    Desktop& desktop() override { return desktop_; }
+    test::FakeDesktop& fake_desktop() { return desktop_; }
+    // Beside the main window, in this order.
+    std::vector<std::shared_ptr<FakeWindow>> other_windows;
 
     // -- events and menus --
     EventHub& events() override { return events_; }
@@ -179,6 +222,7 @@ private:
     ResourceTable resources_;
     EventHub events_;
     test::RecordingMenus menus_;
+    test::FakeDesktop desktop_;
     std::shared_ptr<FakeWindow> window_ = std::make_shared<FakeWindow>();
     test::MemoryClipboard clipboard_;
     std::unique_ptr<ImageCodec> image_codec_ = create_platform_image_codec();

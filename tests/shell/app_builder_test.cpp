@@ -132,6 +132,24 @@ TEST(AppBuilder, TheReadyEventCreatesTheConfiguredWindowOnThePage) {
     EXPECT_TRUE(std::regex_search(scripts[0], std::regex("\"[0-9a-f]{32}\"")));
 }
 
+TEST(AppBuilder, AReleaseBuildGivesNoWindowDeveloperToolsEvenWhenItAsks) {
+    // The tests are release builds.
+    FakeBackend* backend = nullptr;
+    AppContext context = testing::make_test_context();
+    context.config.app.windows[0].devtools = true;
+    AppBuilder builder;
+    builder.backend([&backend] {
+        auto fake = std::make_unique<FakeBackend>();
+        backend = fake.get();
+        return std::expected<std::unique_ptr<Backend>, std::string>(std::move(fake));
+    });
+    auto app = std::move(builder).build(std::move(context));
+    ASSERT_TRUE(app);
+    EXPECT_EQ((*app)->run_until_exit(), 0);
+    ASSERT_EQ(backend->windows.size(), 1u);
+    EXPECT_FALSE(backend->windows[0]->spec.developer_tools);
+}
+
 TEST(AppBuilder, AWindowThatCannotBeCreatedIsAFatalError) {
     FakeBackend* backend = nullptr;
     auto app = build(AppBuilder{}, &backend);

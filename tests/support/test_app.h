@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/app/app_handle.h"
+#include "tests/support/fake_desktop.h"
 #include "tests/support/memory_clipboard.h"
 #include "tests/support/recording_menus.h"
 #include "tests/support/recording_reply.h"
@@ -37,6 +38,8 @@ public:
     // Clipboard and images: a clipboard in memory, the platform's codec.
     shell::Clipboard& clipboard() override { return clipboard_; }
     const shell::ImageCodec& image_codec() override { return *image_codec_; }
+    // window and web-view queries
+    shell::Desktop& desktop() override { return desktop_; }
 
     // -- events and menus --
     shell::EventHub& events() override { return events_; }
@@ -49,6 +52,7 @@ private:
     shell::ResourceTable resources_;
     shell::EventHub events_;
     RecordingMenus menus_;
+    FakeDesktop desktop_;
     std::unique_ptr<shell::Dialogs> dialogs_;
     std::unique_ptr<shell::Launcher> launcher_;
     MemoryClipboard clipboard_;

@@ -11,8 +11,8 @@ std::vector<std::unique_ptr<Plugin>> make_core_plugins() {
     std::vector<std::unique_ptr<Plugin>> plugins;
     plugins.push_back(make_path_plugin());
     plugins.push_back(make_event_plugin());
-    plugins.push_back(std::make_unique<CommandGroupPlugin>("window", CommandRegistry{}));
-    plugins.push_back(std::make_unique<CommandGroupPlugin>("webview", CommandRegistry{}));
+    plugins.push_back(make_window_plugin());
+    plugins.push_back(make_webview_plugin());
     plugins.push_back(make_app_info_plugin());
     plugins.push_back(make_resources_plugin());
     plugins.push_back(make_image_plugin());

@@ -28,5 +28,8 @@ std::unique_ptr<Plugin> make_resources_plugin();
 std::unique_ptr<Plugin> make_event_plugin();
 std::unique_ptr<Plugin> make_menu_plugin();
 std::unique_ptr<Plugin> make_image_plugin();
+// window and web-view queries
+std::unique_ptr<Plugin> make_window_plugin();
+std::unique_ptr<Plugin> make_webview_plugin();
 
 }  // namespace kt::shell

@@ -13,6 +13,7 @@
 
 #include "shell/app/app_handle.h"
 #include "shell/platform/backend.h"
+#include "tests/support/fake_desktop.h"
 #include "tests/support/memory_clipboard.h"
 #include "tests/support/recording_menus.h"
 #include "tests/support/recording_reply.h"
@@ -104,6 +105,19 @@ public:
         }
     }
 
+    // window and web-view queries
+    bool is_open() const override { return !closed; }
+    bool flag(WindowFlag) const override { return false; }
+    PhysicalPosition inner_position() const override { return {}; }
+    PhysicalSize inner_size() const override { return {}; }
+    PhysicalPosition outer_position() const override { return {}; }
+    PhysicalSize outer_size() const override { return {}; }
+    PhysicalRect webview_area() const override { return {}; }
+    double scale_factor() const override { return 1; }
+    std::optional<Monitor> current_monitor() const override { return std::nullopt; }
+    void toggle_maximize(std::move_only_function<void()> done) override { done(); }
+    std::expected<void, std::string> toggle_devtools() override { return {}; }
+
     std::string label_;
     WindowSpec spec;
     bool closed = false;
@@ -176,6 +190,8 @@ public:
     // Clipboard and images: a clipboard in memory, the platform's codec.
     Clipboard& clipboard() override { return clipboard_; }
     const ImageCodec& image_codec() override { return *image_codec_; }
+    // window and web-view queries
+    Desktop& desktop() override { return desktop_; }
 
     FakeMainThread main;
     FakeDialogs dialogs_;
@@ -183,6 +199,7 @@ public:
     test::RecordingMenus menus;
     test::MemoryClipboard clipboard_;
     std::unique_ptr<ImageCodec> image_codec_ = create_platform_image_codec();
+    test::FakeDesktop desktop_;
     std::vector<std::shared_ptr<FakeWindow>> windows;
     std::string window_error;
     int exit_code = 0;
@@ -206,6 +223,8 @@ public:
     // Clipboard and images: a clipboard in memory, the platform's codec.
     Clipboard& clipboard() override { return clipboard_; }
     const ImageCodec& image_codec() override { return *image_codec_; }
+    // window and web-view queries
+    Desktop& desktop() override { return desktop_; }
 
     // -- events and menus --
     EventHub& events() override { return events_; }
@@ -218,6 +237,7 @@ private:
     FakeLauncher launcher_;
     test::MemoryClipboard clipboard_;
     std::unique_ptr<ImageCodec> image_codec_ = create_platform_image_codec();
+    test::FakeDesktop desktop_;
     ResourceTable resources_;
     EventHub events_;
     test::RecordingMenus menus_;

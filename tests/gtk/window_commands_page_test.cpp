@@ -1,0 +1,252 @@
+// The window and webview commands through the page, against the program's
+// real window under a real window manager (openbox): what the page learns
+// must be what the X server and the window manager hold.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/gtk/support/backend_session.h"
+#include "tests/gtk/support/program_page.h"
+#include "tests/gtk/support/window_manager.h"
+
+namespace kt::test {
+namespace {
+
+// Every granted command of both groups, each called once with no argument,
+// then the maximize toggle twice, with X's view after each step.
+constexpr const char* kQueriesPage = R"(<!doctype html><meta charset=utf-8><script>
+const ipc = window.__KESTRIN_IPC__;
+const settle = p => p.then(v => ({ok: v}), e => ({error: String(e)}));
+const win = (c, a) => settle(ipc.invoke('plugin:window|' + c, a));
+const view = (c, a) => settle(ipc.invoke('plugin:webview|' + c, a));
+const step = s => ipc.invoke('test_step', {step: s});
+const pause = ms => new Promise(r => setTimeout(r, ms));
+// JSON with its keys in order, to compare values.
+const canonical = v => JSON.stringify(v, (k, x) => x && typeof x === 'object' && !Array.isArray(x)
+    ? Object.fromEntries(Object.entries(x).sort(([a], [b]) => a < b ? -1 : 1)) : x);
+// The toolkit hears of focus and sizes from the X server a moment later.
+async function until(command, wanted) {
+  let answer;
+  for (let i = 0; i < 100; ++i) {
+    answer = await win(command);
+    if (canonical(answer.ok) === canonical(wanted)) break;
+    await pause(50);
+  }
+  return answer;
+}
+const windowCommands = ['available_monitors', 'current_monitor', 'primary_monitor',
+  'cursor_position', 'get_all_windows', 'inner_position', 'outer_position', 'inner_size',
+  'outer_size', 'scale_factor', 'theme', 'title', 'is_always_on_top', 'is_closable',
+  'is_decorated', 'is_enabled', 'is_focused', 'is_fullscreen', 'is_maximizable',
+  'is_maximized', 'is_minimizable', 'is_minimized', 'is_resizable', 'is_visible'];
+(async () => {
+  const x = await step('managed');
+  await until('is_focused', true);
+  await until('cursor_position', {x: 100, y: 200});
+  const report = {x, window: {}, webview: {}};
+  for (const c of windowCommands) report.window[c] = await win(c);
+  report.window.monitor_from_point = await win('monitor_from_point', {x: 1919, y: 1079});
+  report.outside = await win('monitor_from_point', {x: 1920, y: 0});
+  for (const c of ['get_all_webviews', 'webview_position', 'webview_size',
+                   'internal_toggle_devtools']) {
+    report.webview[c] = await view(c);
+  }
+  report.unknown = await win('title', {label: 'nope'});
+  report.named = await win('inner_size', {label: 'main'});
+
+  report.toggle = await win('internal_toggle_maximize');
+  report.window.internal_toggle_maximize = report.toggle;
+  report.maximized = await win('is_maximized');
+  report.x_maximized = await step('maximized');
+  report.maximized_size = await until('inner_size', report.x_maximized.inner.size);
+  report.maximized_position = await win('inner_position');
+  report.toggle_again = await win('internal_toggle_maximize');
+  report.restored = await win('is_maximized');
+  report.x_restored = await step('restored');
+  report.restored_size = await until('inner_size', {width: 1366, height: 768});
+
+  await step('minimize');
+  report.minimized = await until('is_minimized', true);
+  report.minimized_focus = await until('is_focused', false);
+  await ipc.invoke('test_report', report);
+})();
+</script>)";
+
+int number_after(const std::string& text, const std::string& label) {
+    auto at = text.find(label);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
+}
+
+// The client window as X places it, and the window manager's state of it.
+Json x_view(const std::string& id) {
+    const std::string info = run_command("xwininfo -id " + id);
+    std::istringstream extents(x_property(id, "_NET_FRAME_EXTENTS"));
+    std::vector<int> frame;
+    for (std::string item; std::getline(extents, item, ',');) frame.push_back(std::stoi(item));
+    frame.resize(4, -1);
+    return Json{
+        {"inner",
+         {{"position",
+           {{"x", number_after(info, "Absolute upper-left X:")},
+            {"y", number_after(info, "Absolute upper-left Y:")}}},
+          {"size",
+           {{"width", number_after(info, "Width:")}, {"height", number_after(info, "Height:")}}}}},
+        {"frame",
+         {{"left", frame[0]}, {"right", frame[1]}, {"top", frame[2]}, {"bottom", frame[3]}}},
+        {"state", x_property(id, "_NET_WM_STATE")},
+        {"actions", x_property(id, "_NET_WM_ALLOWED_ACTIONS")},
+    };
+}
+
+// X's view once its client area is (or is not) larger than 1366 x 768: the
+// window manager sets the state before it moves the window.
+Json x_view_when(const std::string& id, bool larger) {
+    Json view;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        view = x_view(id);
+        if ((view["inner"]["size"]["width"].get<int>() > 1366) == larger) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return view;
+}
+
+TEST(WindowCommandsPageTest, ThePageQueriesItsWindowAndTogglesItsMaximizedState) {
+    if (!program_page_available()) GTEST_SKIP() << "neither Xvfb nor an X display";
+    if (!ensure_window_manager()) GTEST_SKIP() << "openbox is not installed";
+    if (run_command("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+
+    ProgramPage program;
+    std::string id;
+    ProgramPageRun run = program.run(kQueriesPage, [&](const Json& value) -> Json {
+        const std::string step = value.at("step");
+        if (step == "managed") {
+            id = wait_for_managed_window("Kestrin-Tessaline");
+            run_command("xdotool mousemove 100 200");
+        } else if (step == "maximized" || step == "restored") {
+            return x_view_when(id, step == "maximized");
+        } else if (step == "minimize") {
+            run_command("xdotool windowminimize --sync " + id);
+        }
+        return id.empty() ? Json() : x_view(id);
+    });
+    ASSERT_EQ(run.exit_code, 0);
+    ASSERT_TRUE(run.reported);
+    ASSERT_FALSE(id.empty()) << "openbox did not frame the window";
+    const Json& report = run.report;
+
+    // Every granted command answers; only the developer tools refuse, as a
+    // release build does.
+    for (const char* group : {"window", "webview"}) {
+        for (const auto& [command, answer] : report[group].items()) {
+            if (command == "internal_toggle_devtools") continue;
+            EXPECT_TRUE(answer.contains("ok")) << command << ": " << answer;
+        }
+    }
+    EXPECT_EQ(report["window"].size(), 26u);
+    EXPECT_EQ(report["webview"].size(), 4u);
+    EXPECT_EQ(report["webview"]["internal_toggle_devtools"],
+              (Json{{"error", "developer tools are not available in a release build"}}));
+
+    // 1366 x 768 centred on 1920 x 1080: the frame at the centring point,
+    // the client area inside the frame, as X has them.
+    const Json& x = report["x"];
+    const Json& frame = x["frame"];
+    const Json& query = report["window"];
+    EXPECT_EQ(query["inner_size"]["ok"], (Json{{"width", 1366}, {"height", 768}}));
+    EXPECT_EQ(query["inner_size"]["ok"], x["inner"]["size"]);
+    EXPECT_EQ(query["inner_position"]["ok"], x["inner"]["position"]);
+    EXPECT_EQ(query["outer_position"]["ok"], (Json{{"x", 277}, {"y", 156}}));
+    EXPECT_EQ(query["outer_position"]["ok"],
+              (Json{{"x", x["inner"]["position"]["x"].get<int>() - frame["left"].get<int>()},
+                    {"y", x["inner"]["position"]["y"].get<int>() - frame["top"].get<int>()}}));
+    EXPECT_EQ(query["outer_size"]["ok"],
+              (Json{{"width", 1366 + frame["left"].get<int>() + frame["right"].get<int>()},
+                    {"height", 768 + frame["top"].get<int>() + frame["bottom"].get<int>()}}));
+    EXPECT_EQ(query["scale_factor"]["ok"], Json(1.0));
+    EXPECT_EQ(query["title"]["ok"], Json("Kestrin-Tessaline"));
+    EXPECT_EQ(query["get_all_windows"]["ok"], (Json{"main"}));
+    EXPECT_EQ(query["cursor_position"]["ok"], (Json{{"x", 100}, {"y", 200}}));
+    EXPECT_EQ(query["theme"]["ok"], Json("light"));
+    EXPECT_EQ(report["named"]["ok"], query["inner_size"]["ok"]);
+    EXPECT_EQ(report["unknown"], (Json{{"error", "there is no window labelled `nope`"}}));
+
+    // The state of a fresh main window, as the window manager keeps it.
+    const std::pair<const char*, bool> states[] = {
+        {"is_always_on_top", false}, {"is_closable", true},   {"is_decorated", true},
+        {"is_enabled", true},        {"is_focused", true},    {"is_fullscreen", false},
+        {"is_maximizable", true},    {"is_maximized", false}, {"is_minimizable", true},
+        {"is_minimized", false},     {"is_resizable", true},  {"is_visible", true},
+    };
+    for (const auto& [command, expected] : states) {
+        EXPECT_EQ(query[command]["ok"], Json(expected)) << command;
+    }
+
+    // One monitor, the whole screen; the same from every query.
+    const Json& monitors = query["available_monitors"]["ok"];
+    ASSERT_EQ(monitors.size(), 1u) << monitors;
+    const Json& screen = monitors[0];
+    EXPECT_TRUE(screen["name"].is_string() && !screen["name"].get<std::string>().empty());
+    EXPECT_EQ(screen["position"], (Json{{"x", 0}, {"y", 0}}));
+    EXPECT_EQ(screen["size"], (Json{{"width", 1920}, {"height", 1080}}));
+    EXPECT_EQ(screen["workArea"]["size"], (Json{{"width", 1920}, {"height", 1080}}));
+    EXPECT_EQ(screen["scaleFactor"], Json(1.0));
+    EXPECT_EQ(query["primary_monitor"]["ok"], screen);
+    EXPECT_EQ(query["current_monitor"]["ok"], screen);
+    EXPECT_EQ(query["monitor_from_point"]["ok"], screen);
+    EXPECT_EQ(report["outside"], (Json{{"ok", nullptr}}));
+
+    EXPECT_EQ(report["webview"]["get_all_webviews"]["ok"],
+              (Json{{{"label", "main"}, {"windowLabel", "main"}}}));
+    EXPECT_EQ(report["webview"]["webview_position"]["ok"], (Json{{"x", 0}, {"y", 0}}));
+    EXPECT_EQ(report["webview"]["webview_size"]["ok"], query["inner_size"]["ok"]);
+
+    // The toggle maximizes, the window manager agrees; again, and it is
+    // restored.
+    EXPECT_EQ(report["toggle"], (Json{{"ok", nullptr}}));
+    EXPECT_EQ(report["maximized"], (Json{{"ok", true}}));
+    const std::string maximized_state = report["x_maximized"]["state"];
+    EXPECT_NE(maximized_state.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos);
+    EXPECT_NE(maximized_state.find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos);
+    EXPECT_EQ(report["maximized_size"]["ok"], report["x_maximized"]["inner"]["size"]);
+    EXPECT_EQ(report["maximized_position"]["ok"], report["x_maximized"]["inner"]["position"]);
+    EXPECT_GT(report["maximized_size"]["ok"]["width"].get<int>(), 1366);
+    EXPECT_EQ(report["toggle_again"], (Json{{"ok", nullptr}}));
+    EXPECT_EQ(report["restored"], (Json{{"ok", false}}));
+    EXPECT_EQ(report["x_restored"]["state"].get<std::string>().find("MAXIMIZED"),
+              std::string::npos);
+    EXPECT_EQ(report["restored_size"]["ok"], (Json{{"width", 1366}, {"height", 768}}));
+
+    // Changed by the window manager, not by the program: still the truth.
+    EXPECT_EQ(report["minimized"], (Json{{"ok", true}}));
+    EXPECT_EQ(report["minimized_focus"], (Json{{"ok", false}}));
+}
+
+TEST(WindowCommandsPageTest, TheThemeFollowsTheDesktopsDarkPreference) {
+    if (!program_page_available()) GTEST_SKIP() << "neither Xvfb nor an X display";
+    // GTK reads the user's settings file once, when it starts (so this test
+    // needs a process of its own, as CTest gives each): the one in the
+    // private profile that ProgramPage sets up.
+    ProgramPage program;
+    const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/gtk-3.0";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/settings.ini") << "[Settings]\ngtk-application-prefer-dark-theme=1\n";
+    ProgramPageRun run = program.run(R"(<!doctype html><script>
+(async () => {
+  const theme = await window.__KESTRIN_IPC__.invoke('plugin:window|theme');
+  await window.__KESTRIN_IPC__.invoke('test_report', {theme});
+})();
+</script>)");
+    ASSERT_TRUE(run.reported);
+    EXPECT_EQ(run.report["theme"], Json("dark"));
+}
+
+}  // namespace
+}  // namespace kt::test
