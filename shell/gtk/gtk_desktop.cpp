@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string_view>
 
 #include "shell/gtk/glib_ptr.h"
@@ -73,12 +74,16 @@ std::optional<PhysicalPosition> GtkDesktop::cursor_position() const {
     GdkSeat* seat = gdk_display_get_default_seat(display);
     GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
     if (pointer == nullptr) return std::nullopt;
-    int x = 0;
-    int y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    GdkMonitor* under = gdk_display_get_monitor_at_point(display, x, y);
+    // In fractions of logical pixels, so that the device pixel survives
+    // the scaling back.
+    double x = 0;
+    double y = 0;
+    gdk_device_get_position_double(pointer, nullptr, &x, &y);
+    GdkMonitor* under = gdk_display_get_monitor_at_point(display, static_cast<int>(std::floor(x)),
+                                                         static_cast<int>(std::floor(y)));
     const int scale = under != nullptr ? gdk_monitor_get_scale_factor(under) : 1;
-    return PhysicalPosition{x * scale, y * scale};
+    return PhysicalPosition{static_cast<int>(std::lround(x * scale)),
+                            static_cast<int>(std::lround(y * scale))};
 }
 
 std::optional<Theme> GtkDesktop::theme() const {

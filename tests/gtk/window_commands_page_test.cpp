@@ -229,11 +229,58 @@ TEST(WindowCommandsPageTest, ThePageQueriesItsWindowAndTogglesItsMaximizedState)
     EXPECT_EQ(report["minimized_focus"], (Json{{"ok", false}}));
 }
 
+TEST(WindowCommandsPageTest, AtScaleTwoSizesAndPositionsAreTheXServersPixels) {
+    if (!program_page_available()) GTEST_SKIP() << "neither Xvfb nor an X display";
+    if (run_command("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    // GDK reads it once, when it starts.
+    if (backend_started_before()) GTEST_SKIP() << "needs a process of its own (as CTest runs it)";
+    ::setenv("GDK_SCALE", "2", 1);
+    ProgramPage program;
+    ProgramPageRun run =
+        program.run(R"(<!doctype html><meta charset=utf-8><script>
+const ipc = window.__KESTRIN_IPC__;
+const ask = (c, a) => ipc.invoke(c, a).then(v => ({ok: v}), e => ({error: String(e)}));
+(async () => {
+  const x = await ipc.invoke('test_step', {});
+  const report = {x};
+  for (const c of ['inner_size', 'inner_position', 'outer_size', 'scale_factor',
+                   'available_monitors', 'cursor_position']) {
+    report[c] = await ask('plugin:window|' + c);
+  }
+  report.webview_size = await ask('plugin:webview|webview_size');
+  await ipc.invoke('test_report', report);
+})();
+</script>)",
+                    [](const Json&) -> Json {
+                        const std::string id = run_command_until_success(
+                            "xdotool search --sync --all --onlyvisible --pid " +
+                            std::to_string(::getpid()) + " --name '^Kestrin-Tessaline$'");
+                        run_command("xdotool mousemove 101 203");
+                        return x_view(id.substr(0, id.find('\n')));
+                    });
+    ::unsetenv("GDK_SCALE");
+    ASSERT_TRUE(run.reported);
+    const Json& report = run.report;
+    const Json& x = report["x"]["inner"];
+    EXPECT_EQ(report["scale_factor"]["ok"], Json(2.0));
+    EXPECT_EQ(report["inner_size"]["ok"], (Json{{"width", 2 * 1366}, {"height", 2 * 768}}));
+    EXPECT_EQ(report["inner_size"]["ok"], x["size"]);
+    EXPECT_EQ(report["inner_position"]["ok"], x["position"]);
+    EXPECT_EQ(report["outer_size"]["ok"], x["size"]) << "no window manager, no frame";
+    EXPECT_EQ(report["webview_size"]["ok"], x["size"]);
+    const Json& monitors = report["available_monitors"]["ok"];
+    ASSERT_EQ(monitors.size(), 1u);
+    EXPECT_EQ(monitors[0]["size"], (Json{{"width", 1920}, {"height", 1080}}));
+    EXPECT_EQ(monitors[0]["scaleFactor"], Json(2.0));
+    // The pointer at X's pixel 101, 203, between two logical pixels.
+    EXPECT_EQ(report["cursor_position"]["ok"], (Json{{"x", 101}, {"y", 203}}));
+}
+
 TEST(WindowCommandsPageTest, TheThemeFollowsTheDesktopsDarkPreference) {
     if (!program_page_available()) GTEST_SKIP() << "neither Xvfb nor an X display";
-    // GTK reads the user's settings file once, when it starts (so this test
-    // needs a process of its own, as CTest gives each): the one in the
-    // private profile that ProgramPage sets up.
+    // GTK reads the user's settings file once, when it starts: the one in
+    // the private profile that ProgramPage sets up.
+    if (backend_started_before()) GTEST_SKIP() << "needs a process of its own (as CTest runs it)";
     ProgramPage program;
     const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/gtk-3.0";
     std::filesystem::create_directories(folder);

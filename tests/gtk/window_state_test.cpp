@@ -87,9 +87,15 @@ TEST(WindowStateTest, TheWindowManagersRightsFollowTheWindowsHints) {
         auto offers = [&](const char* action) {
             return seen[i].actions.find(action) != std::string::npos;
         };
-        if (!offers("_NET_WM_ACTION_MAXIMIZE_HORZ")) EXPECT_FALSE(seen[i].maximizable);
-        if (!offers("_NET_WM_ACTION_MINIMIZE")) EXPECT_FALSE(seen[i].minimizable);
-        if (!offers("_NET_WM_ACTION_CLOSE")) EXPECT_FALSE(seen[i].closable);
+        if (!offers("_NET_WM_ACTION_MAXIMIZE_HORZ")) {
+            EXPECT_FALSE(seen[i].maximizable);
+        }
+        if (!offers("_NET_WM_ACTION_MINIMIZE")) {
+            EXPECT_FALSE(seen[i].minimizable);
+        }
+        if (!offers("_NET_WM_ACTION_CLOSE")) {
+            EXPECT_FALSE(seen[i].closable);
+        }
     }
 }
 

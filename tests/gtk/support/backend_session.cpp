@@ -156,6 +156,23 @@ Watchdog::~Watchdog() {
     thread_.join();
 }
 
+namespace {
+bool& backend_started() {
+    static bool started = false;
+    return started;
+}
+}  // namespace
+
+std::expected<std::unique_ptr<shell::Backend>, std::string> start_backend() {
+    auto backend = shell::create_platform_backend();
+    if (backend) backend_started() = true;
+    return backend;
+}
+
+bool backend_started_before() {
+    return backend_started();
+}
+
 std::shared_ptr<shell::PageConnection> blank_page() {
     return std::make_shared<shell::PageSession>(
         [](std::string_view) { return std::vector<std::string>{}; },
@@ -182,7 +199,7 @@ std::shared_ptr<shell::WebViewWindow> open_bridge_window(shell::Backend& backend
 
 BackendSession::BackendSession() {
     use_private_profile();
-    auto backend = shell::create_platform_backend();
+    auto backend = start_backend();
     if (!backend) throw std::runtime_error(backend.error());
     backend_ = std::move(*backend);
 }

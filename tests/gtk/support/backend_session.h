@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <expected>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +41,13 @@ std::string run_command(const std::string& command, int* status = nullptr);
 // the last output.  For xdotool, which gives up on an X error when a
 // window of another process vanishes while it searches.
 std::string run_command_until_success(const std::string& command, int attempts = 10);
+
+// The platform back end, for tests; it remembers that GTK has started in
+// this process.
+std::expected<std::unique_ptr<shell::Backend>, std::string> start_backend();
+// Whether GTK has started in this process before: it has then read what it
+// reads once (GDK_SCALE, the user's settings file).
+bool backend_started_before();
 
 // Ends the event loop with kTimedOut if it still runs after `limit`.
 class Watchdog {

@@ -60,7 +60,7 @@ ProgramPageRun ProgramPage::run(std::string html, StepHandler on_step,
         return config::build_app_context(constants);
     };
     seams.backend = [state]() -> std::expected<std::unique_ptr<shell::Backend>, std::string> {
-        auto backend = shell::create_platform_backend();
+        auto backend = start_backend();
         if (backend) state->watchdog = std::make_unique<Watchdog>(**backend, state->limit);
         return backend;
     };
