@@ -2,6 +2,7 @@
 
 #include "shell/gtk/web_view_options.h"
 #include "shell/gtk/window_icon.h"
+#include "shell/gtk/window_manager_rights.h"
 #include "shell/gtk/window_options.h"
 #include "shell/gtk/window_state.h"
 
@@ -157,17 +158,25 @@ std::optional<Monitor> GtkWebViewWindow::current_monitor() const {
 
 void GtkWebViewWindow::toggle_maximize(std::move_only_function<void()> done) {
     if (!window_) return done();
-    // Long enough for a busy window manager; a page without one waits this
-    // long for nothing.
-    constexpr std::chrono::milliseconds kLimit{1000};
+    // Long enough for a window manager on a busy machine; only a window
+    // manager that says it maximizes is waited for.
+    constexpr std::chrono::milliseconds kLimit{5000};
     GtkWindow* window = GTK_WINDOW(window_.get());
     const bool maximized = window_flag(window, WindowFlag::maximized);
-    state_waits_.wait(GDK_WINDOW_STATE_MAXIMIZED, kLimit, std::move(done));
+    // Nothing to wait for when the state cannot change now: a window not
+    // yet realized is maximized once it is mapped, and without a window
+    // manager that maximizes the request goes nowhere.  (A withdrawn
+    // window's state changes at once.)
+    GdkWindow* surface = gtk_widget_get_window(window_.get());
+    const bool state_changes = surface != nullptr && (!gdk_window_is_visible(surface) ||
+                                                      window_manager_maximizes(surface));
+    if (state_changes) state_waits_.wait(GDK_WINDOW_STATE_MAXIMIZED, kLimit, std::move(done));
     if (maximized) {
         gtk_window_unmaximize(window);
     } else {
         gtk_window_maximize(window);
     }
+    if (!state_changes) done();
 }
 
 std::expected<void, std::string> GtkWebViewWindow::toggle_devtools() {

@@ -86,4 +86,11 @@ WindowManagerRights window_manager_rights(GdkWindow* window) {
     return rights;
 }
 
+bool window_manager_maximizes(GdkWindow* window) {
+    if (window == nullptr || !GDK_IS_X11_WINDOW(window)) return true;
+    return gdk_x11_screen_supports_net_wm_hint(
+               gdk_window_get_screen(window),
+               gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT")) != FALSE;
+}
+
 }  // namespace kt::shell::gtk

@@ -19,4 +19,9 @@ struct WindowManagerRights {
 // Asks the X server (two property reads); `window` is realized.
 WindowManagerRights window_manager_rights(GdkWindow* window);
 
+// Whether someone will act on a request to maximize or restore `window`:
+// on X11 only a window manager that says it supports the maximized state
+// does (without one the request goes nowhere); off X11 the compositor.
+bool window_manager_maximizes(GdkWindow* window);
+
 }  // namespace kt::shell::gtk

@@ -82,8 +82,8 @@ public:
     virtual std::optional<Monitor> current_monitor() const = 0;
     // Asks the window manager to maximize the window, or to restore it when
     // it is maximized.  `done` runs once on the main thread: when the state
-    // has changed, after a short wait when the window manager does not act,
-    // or when the window closes.
+    // has changed, at once when no window manager will act, after a wait
+    // when the window manager does not, or when the window closes.
     virtual void toggle_maximize(std::move_only_function<void()> done) = 0;
     // Opens the web view's developer tools, or closes them when they are
     // open; an error when the web view has developer extras off.

@@ -32,13 +32,14 @@ const pause = ms => new Promise(r => setTimeout(r, ms));
 // JSON with its keys in order, to compare values.
 const canonical = v => JSON.stringify(v, (k, x) => x && typeof x === 'object' && !Array.isArray(x)
     ? Object.fromEntries(Object.entries(x).sort(([a], [b]) => a < b ? -1 : 1)) : x);
-// The toolkit hears of focus and sizes from the X server a moment later.
+// The toolkit hears of focus and sizes from the X server a moment later
+// (on a busy machine, much later).
 async function until(command, wanted) {
-  let answer;
-  for (let i = 0; i < 100; ++i) {
-    answer = await win(command);
-    if (canonical(answer.ok) === canonical(wanted)) break;
+  const deadline = performance.now() + 30000;
+  let answer = await win(command);
+  while (canonical(answer.ok) !== canonical(wanted) && performance.now() < deadline) {
     await pause(50);
+    answer = await win(command);
   }
   return answer;
 }
@@ -109,11 +110,12 @@ Json x_view(const std::string& id) {
 // X's view once its client area is (or is not) larger than 1366 x 768: the
 // window manager sets the state before it moves the window.
 Json x_view_when(const std::string& id, bool larger) {
-    Json view;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        view = x_view(id);
-        if ((view["inner"]["size"]["width"].get<int>() > 1366) == larger) break;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    Json view = x_view(id);
+    while ((view["inner"]["size"]["width"].get<int>() > 1366) != larger &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        view = x_view(id);
     }
     return view;
 }
@@ -125,18 +127,22 @@ TEST(WindowCommandsPageTest, ThePageQueriesItsWindowAndTogglesItsMaximizedState)
 
     ProgramPage program;
     std::string id;
-    ProgramPageRun run = program.run(kQueriesPage, [&](const Json& value) -> Json {
-        const std::string step = value.at("step");
-        if (step == "managed") {
-            id = wait_for_managed_window("Kestrin-Tessaline");
-            run_command("xdotool mousemove 100 200");
-        } else if (step == "maximized" || step == "restored") {
-            return x_view_when(id, step == "maximized");
-        } else if (step == "minimize") {
-            run_command("xdotool windowminimize --sync " + id);
-        }
-        return id.empty() ? Json() : x_view(id);
-    });
+    // Each wait above has its own deadline; the whole run, a generous one.
+    ProgramPageRun run = program.run(
+        kQueriesPage,
+        [&](const Json& value) -> Json {
+            const std::string step = value.at("step");
+            if (step == "managed") {
+                id = wait_for_managed_window("Kestrin-Tessaline", 60);
+                run_command("xdotool mousemove 100 200");
+            } else if (step == "maximized" || step == "restored") {
+                return x_view_when(id, step == "maximized");
+            } else if (step == "minimize") {
+                run_command("xdotool windowminimize --sync " + id);
+            }
+            return id.empty() ? Json() : x_view(id);
+        },
+        std::chrono::minutes(3));
     ASSERT_EQ(run.exit_code, 0);
     ASSERT_TRUE(run.reported);
     ASSERT_FALSE(id.empty()) << "openbox did not frame the window";
@@ -248,6 +254,12 @@ const ask = (c, a) => ipc.invoke(c, a).then(v => ({ok: v}), e => ({error: String
     report[c] = await ask('plugin:window|' + c);
   }
   report.webview_size = await ask('plugin:webview|webview_size');
+  // No window manager acts on it: answered at once, not after the wait
+  // for one.
+  const start = performance.now();
+  report.toggle = await ask('plugin:window|internal_toggle_maximize');
+  report.toggle_ms = performance.now() - start;
+  report.maximized = await ask('plugin:window|is_maximized');
   await ipc.invoke('test_report', report);
 })();
 </script>)",
@@ -257,7 +269,8 @@ const ask = (c, a) => ipc.invoke(c, a).then(v => ({ok: v}), e => ({error: String
                             std::to_string(::getpid()) + " --name '^Kestrin-Tessaline$'");
                         run_command("xdotool mousemove 101 203");
                         return x_view(id.substr(0, id.find('\n')));
-                    });
+                    },
+                    std::chrono::minutes(3));
     ::unsetenv("GDK_SCALE");
     ASSERT_TRUE(run.reported);
     const Json& report = run.report;
@@ -274,6 +287,9 @@ const ask = (c, a) => ipc.invoke(c, a).then(v => ({ok: v}), e => ({error: String
     EXPECT_EQ(monitors[0]["scaleFactor"], Json(2.0));
     // The pointer at X's pixel 101, 203, between two logical pixels.
     EXPECT_EQ(report["cursor_position"]["ok"], (Json{{"x", 101}, {"y", 203}}));
+    EXPECT_EQ(report["toggle"], (Json{{"ok", nullptr}}));
+    EXPECT_LT(report["toggle_ms"].get<double>(), 4000) << "it waited for a window manager";
+    EXPECT_EQ(report["maximized"], (Json{{"ok", false}}));
 }
 
 TEST(WindowCommandsPageTest, TheThemeFollowsTheDesktopsDarkPreference) {
@@ -290,7 +306,8 @@ TEST(WindowCommandsPageTest, TheThemeFollowsTheDesktopsDarkPreference) {
   const theme = await window.__KESTRIN_IPC__.invoke('plugin:window|theme');
   await window.__KESTRIN_IPC__.invoke('test_report', {theme});
 })();
-</script>)");
+</script>)",
+                                     {}, std::chrono::minutes(3));
     ASSERT_TRUE(run.reported);
     EXPECT_EQ(run.report["theme"], Json("dark"));
 }
