@@ -68,7 +68,7 @@ const windowCommands = ['available_monitors', 'current_monitor', 'primary_monito
   report.maximized = await win('is_maximized');
   report.x_maximized = await step('maximized');
   report.maximized_size = await until('inner_size', report.x_maximized.inner.size);
-  report.maximized_position = await win('inner_position');
+  report.maximized_position = await until('inner_position', report.x_maximized.inner.position);
   report.toggle_again = await win('internal_toggle_maximize');
   report.restored = await win('is_maximized');
   report.x_restored = await step('restored');
@@ -107,14 +107,17 @@ Json x_view(const std::string& id) {
     };
 }
 
-// X's view once its client area is (or is not) larger than 1366 x 768: the
-// window manager sets the state before it moves the window.
+// X's view once its client area is (or is not) larger than 1366 x 768 and
+// has stopped changing: the window manager sets the state before it moves
+// the frame, and resizes the client apart from moving the frame.
 Json x_view_when(const std::string& id, bool larger) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     Json view = x_view(id);
-    while ((view["inner"]["size"]["width"].get<int>() > 1366) != larger &&
+    Json before;
+    while (((view["inner"]["size"]["width"].get<int>() > 1366) != larger || view != before) &&
            std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        before = std::move(view);
         view = x_view(id);
     }
     return view;
