@@ -6,8 +6,6 @@
 namespace kt::shell {
 
 std::vector<std::unique_ptr<Plugin>> make_core_plugins() {
-    // The groups without commands of their own yet answer every call with
-    // the shell's "not found" refusal.
     std::vector<std::unique_ptr<Plugin>> plugins;
     plugins.push_back(make_path_plugin());
     plugins.push_back(make_event_plugin());
