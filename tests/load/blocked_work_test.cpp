@@ -19,6 +19,7 @@
 #include "src/host/command_table.h"
 #include "tests/shell/support/fake_platform.h"
 #include "tests/support/loopback_listener.h"
+#include "tests/support/page_messages.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -45,13 +46,13 @@ public:
     // The number of the call, for answer().
     std::uint32_t post(std::string_view command, const Json& payload) {
         std::uint32_t id = ++posted_;
-        Json message = {{"key", kKey},
-                        {"cmd", command},
-                        {"callback", 2 * id},
-                        {"error", 2 * id + 1},
-                        {"payload", payload}};
         app_.bridge().on_page_message(
-            {backend_.windows.at(0), kPage, message.dump(), std::string(kKey)}, sink_);
+            {backend_.windows.at(0),
+             kPage,
+             test::script_message(kKey, command, 2 * id, 2 * id + 1, payload),
+             std::string(kKey),
+             {}},
+            sink_);
         return id;
     }
 

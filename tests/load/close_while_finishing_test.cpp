@@ -19,6 +19,7 @@
 #include "src/host/process_entry.h"
 #include "src/host/startup.h"
 #include "tests/shell/support/fake_platform.h"
+#include "tests/support/page_messages.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace kt {
@@ -80,12 +81,9 @@ public:
 
     void post(std::string_view command, const Json& payload) {
         ++posted_;
-        Json message = {{"key", key_},
-                        {"cmd", command},
-                        {"callback", 2 * posted_},
-                        {"error", 2 * posted_ + 1},
-                        {"payload", payload}};
-        window_->spec.page->message_received(window_, kPage, message.dump(), sink_);
+        window_->spec.page->message_received(
+            window_, kPage,
+            test::script_message(key_, command, 2 * posted_, 2 * posted_ + 1, payload), sink_);
     }
 
     // The answers so far, after running what the workers posted.
