@@ -16,7 +16,6 @@
 #include <regex>
 
 #include "shell/ipc/page_session.h"
-#include "src/host/process_entry.h"
 #include "src/host/startup.h"
 #include "tests/shell/support/fake_platform.h"
 #include "tests/support/page_messages.h"
@@ -125,23 +124,27 @@ void page_session(FakeBackend& backend, test::ScriptedHttpServer& server, Gate& 
 
 [[noreturn]] void close_while_finishing() {
     test::clear_proxy_environment();
-    Gate gate;
-    test::ScriptedHttpServer server;
-    test::ScriptedResponse send = test::ScriptedResponse::ok("sent");
-    send.before_head = [&gate] { gate.pass(); };
-    server.on("/send", send);
-    test::ScriptedResponse download;
-    download.generated_body_bytes = 64 * 1024;
-    download.before_head = [&gate] { gate.pass(); };
-    server.on("/download", download);
+    int code = 0;
+    {
+        Gate gate;
+        test::ScriptedHttpServer server;
+        test::ScriptedResponse send = test::ScriptedResponse::ok("sent");
+        send.before_head = [&gate] { gate.pass(); };
+        server.on("/send", send);
+        test::ScriptedResponse download;
+        download.generated_body_bytes = 64 * 1024;
+        download.before_head = [&gate] { gate.pass(); };
+        server.on("/download", download);
 
-    host::StartupSeams seams;
-    seams.backend = [&] {
-        auto backend = std::make_unique<FakeBackend>();
-        backend->session = [&](FakeBackend& self) { page_session(self, server, gate); };
-        return std::expected<std::unique_ptr<shell::Backend>, std::string>(std::move(backend));
-    };
-    std::exit(host::run_process(std::move(seams)));
+        host::StartupSeams seams;
+        seams.backend = [&] {
+            auto backend = std::make_unique<FakeBackend>();
+            backend->session = [&](FakeBackend& self) { page_session(self, server, gate); };
+            return std::expected<std::unique_ptr<shell::Backend>, std::string>(std::move(backend));
+        };
+        code = host::run_until_exit(std::move(seams));
+    }  // the test's own server stops, its threads joined, before the process ends
+    std::exit(code);
 }
 
 int runs() {

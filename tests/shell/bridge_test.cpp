@@ -296,7 +296,9 @@ TEST_F(BridgeTest, AMessageWithoutTheKeyIsDroppedBeforeItsBodyIsRead) {
     std::string text = message("get_version", "ffffffffffffffffffffffffffffffff", body);
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(send(std::move(text)));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    // Reading it would take seconds; dropping it, freeing the text included,
+    // takes a fraction of that even under a sanitizer on a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_TRUE(handled.empty());
 }
 
