@@ -6,6 +6,7 @@
 
 #include "shell/plugins/fs/path_scope.h"
 #include "shell/plugins/fs/path_variables.h"
+#include "tests/support/default_user_folders.h"
 
 namespace kt::shell {
 namespace {
@@ -13,27 +14,8 @@ namespace {
 constexpr std::string_view kIdentifier = "com.kestrin.lumo";
 
 // The folders of a user "kim" as Linux names them by default.
-UserFolders kims_folders(std::string home = "/home/kim") {
-    UserFolders f;
-    f.home = home;
-    f.config = home + "/.config";
-    f.data = home + "/.local/share";
-    f.local_data = f.data;
-    f.cache = home + "/.cache";
-    f.state = home + "/.local/state";
-    f.executables = home + "/.local/bin";
-    f.fonts = home + "/.local/share/fonts";
-    f.temp = "/tmp";
-    f.program = "/opt/kestrin";
-    f.desktop = home + "/Desktop";
-    f.documents = home + "/Documents";
-    f.downloads = home + "/Downloads";
-    f.music = home + "/Music";
-    f.pictures = home + "/Pictures";
-    f.public_share = home + "/Public";
-    f.templates = home + "/Templates";
-    f.videos = home + "/Videos";
-    return f;
+UserFolders kims_folders(const std::string& home = "/home/kim") {
+    return test::default_user_folders(home, "/opt/kestrin");
 }
 
 const PathVariables& kim() {

@@ -11,6 +11,7 @@
 
 #include "shell/support/executable_folder.h"
 #include "shell/support/user_folders.h"
+#include "tests/support/default_user_folders.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -64,26 +65,7 @@ void clear_xdg_environment() {
 }
 
 UserFolders home_defaults(const std::string& home) {
-    UserFolders f;
-    f.home = home;
-    f.config = home + "/.config";
-    f.data = home + "/.local/share";
-    f.local_data = f.data;
-    f.cache = home + "/.cache";
-    f.state = home + "/.local/state";
-    f.executables = home + "/.local/bin";
-    f.fonts = home + "/.local/share/fonts";
-    f.temp = "/tmp";
-    f.program = executable_folder();
-    f.desktop = home + "/Desktop";
-    f.documents = home + "/Documents";
-    f.downloads = home + "/Downloads";
-    f.music = home + "/Music";
-    f.pictures = home + "/Pictures";
-    f.public_share = home + "/Public";
-    f.templates = home + "/Templates";
-    f.videos = home + "/Videos";
-    return f;
+    return test::default_user_folders(home, executable_folder());
 }
 
 TEST(UserFolders, FollowTheXdgVariablesAndTheUserDirsFile) {
