@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "shell/platform/image_codec.h"
 #include "tests/gtk/support/backend_session.h"
@@ -31,12 +33,19 @@ std::string xclip_read(const std::string& target, int* status = nullptr) {
 // them from the background until another program takes the clipboard.
 void xclip_write(const std::string& target, const std::string& path) {
     run_command("xclip -selection clipboard -t " + target + " -i " + path + " >/dev/null 2>&1");
-    // It owns the clipboard once it answers for it.
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // xclip takes the clipboard from a child it forks, after the command
+    // above has returned, and the previous owner answers TARGETS until
+    // then: the new owner is in place once the targets name `target`.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
         int status = -1;
-        xclip_read("TARGETS", &status);
-        if (status == 0) return;
+        const std::string targets = xclip_read("TARGETS", &status);
+        if (status == 0 && ("\n" + targets + "\n").find("\n" + target + "\n") != std::string::npos) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    ADD_FAILURE() << "xclip did not take the clipboard with " << target;
 }
 
 // The image that xclip reads as PNG, as {width, height, rgba}.
