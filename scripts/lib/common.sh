@@ -123,13 +123,17 @@ kestrin_ensure_packages() {
 }
 
 # kestrin_configure <build dir> [cmake -D options...]
-# Configures a build folder once; later runs reuse it.
+# Configures a build folder once; later runs reuse it.  The scripts' builds
+# are unity builds: each target compiles its sources in batches of eight,
+# which parses the shared headers and instantiates the shared templates
+# once a batch instead of once a file, and takes about half the time.
 kestrin_configure() {
     local dir="$1"
     shift
     if [[ ! -f "$dir/build.ninja" ]]; then
         kestrin_log "configuring $dir"
-        cmake -S "$KESTRIN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >&2
+        cmake -S "$KESTRIN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 "$@" >&2
     fi
 }
 

@@ -18,5 +18,5 @@ kestrin_windows_compile() {
     kestrin_compile "$dir"
     local count
     count="$(find "$dir" -name '*.obj' ! -name 'cmake_pch*' | wc -l)"
-    kestrin_log "compiled $count sources of the core and the program for x86_64 Windows"
+    kestrin_log "compiled the core and the program for x86_64 Windows into $count objects (unity batches)"
 }

@@ -7,15 +7,10 @@
 
 #include "shell/ipc/arguments.h"
 #include "shell/ipc/page_json.h"
+#include "shell/ipc/page_key.h"
 
 namespace kt::shell {
 namespace {
-
-constexpr std::size_t kKeyLength = 32;
-
-bool is_key_digit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
 
 // The address's next segment (up to `/` or the end), moving past it and
 // its `/`.
@@ -61,7 +56,7 @@ std::optional<std::string> percent_decoded(std::string_view text) {
     return out;
 }
 
-std::string head_error(std::string_view what) {
+std::string address_error(std::string_view what) {
     return "the call's address is malformed: " + std::string(what);
 }
 
@@ -69,18 +64,18 @@ std::string head_error(std::string_view what) {
 
 std::optional<std::string_view> call_key(std::string_view address) {
     if (!address.starts_with(kCallAddressStart)) return std::nullopt;
-    std::string_view key = address.substr(kCallAddressStart.size(), kKeyLength);
-    if (key.size() != kKeyLength || !std::ranges::all_of(key, is_key_digit)) return std::nullopt;
-    if (address.substr(kCallAddressStart.size() + kKeyLength, 1) != "/") return std::nullopt;
+    std::string_view key = address.substr(kCallAddressStart.size(), kPageKeyLength);
+    if (!has_page_key_form(key)) return std::nullopt;
+    if (address.substr(kCallAddressStart.size() + kPageKeyLength, 1) != "/") return std::nullopt;
     return key;
 }
 
 std::expected<CallHead, std::string> read_call_head(std::string_view address) {
-    if (!call_key(address)) return std::unexpected(head_error("no key"));
-    std::size_t position = kCallAddressStart.size() + kKeyLength + 1;
+    if (!call_key(address)) return std::unexpected(address_error("no key"));
+    std::size_t position = kCallAddressStart.size() + kPageKeyLength + 1;
     auto success = callback_number(next_segment(address, position));
     auto error = callback_number(next_segment(address, position));
-    if (!success || !error) return std::unexpected(head_error("the callback numbers"));
+    if (!success || !error) return std::unexpected(address_error("the callback numbers"));
 
     CallHead call;
     call.head.callbacks = {*success, *error};
@@ -90,15 +85,15 @@ std::expected<CallHead, std::string> read_call_head(std::string_view address) {
     } else if (form == "bytes") {
         call.form = CallBodyForm::bytes;
     } else {
-        return std::unexpected(head_error("the body's form"));
+        return std::unexpected(address_error("the body's form"));
     }
     // The command is the rest: it may hold `/` once decoded, never before.
     std::string_view encoded = address.substr(position);
     if (encoded.empty() || encoded.find('/') != std::string_view::npos) {
-        return std::unexpected(head_error("the command"));
+        return std::unexpected(address_error("the command"));
     }
     auto command = percent_decoded(encoded);
-    if (!command) return std::unexpected(head_error("the command"));
+    if (!command) return std::unexpected(address_error("the command"));
     call.head.command = std::move(*command);
     return call;
 }

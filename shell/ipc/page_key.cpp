@@ -13,12 +13,21 @@ std::string fresh_page_key() {
     fill_system_random(bytes);
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string key;
-    key.reserve(2 * kKeyBytes);
+    static_assert(2 * kKeyBytes == kPageKeyLength);
+    key.reserve(kPageKeyLength);
     for (std::uint8_t byte : bytes) {
         key += kDigits[byte >> 4];
         key += kDigits[byte & 0x0f];
     }
     return key;
+}
+
+bool has_page_key_form(std::string_view text) noexcept {
+    if (text.size() != kPageKeyLength) return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
 }
 
 bool keys_match(std::string_view expected, std::string_view given) {

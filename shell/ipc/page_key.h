@@ -4,13 +4,22 @@
 // carries the key of the document now showing, which neither earlier
 // documents nor sub-frames hold.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kt::shell {
 
-// 16 bytes from the system's random source, as 32 lower-case hex digits.
+// The length of a key's text.
+inline constexpr std::size_t kPageKeyLength = 32;
+
+// 16 bytes from the system's random source, as kPageKeyLength lower-case
+// hex digits.
 std::string fresh_page_key();
+
+// Whether `text` has the form of a key: kPageKeyLength lower-case hex
+// digits.  Anything else is not read as one.
+bool has_page_key_form(std::string_view text) noexcept;
 
 // Compares two keys in time that does not depend on where they differ.  An
 // empty expected key matches nothing.

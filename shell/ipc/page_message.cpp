@@ -7,6 +7,7 @@
 
 #include "shell/ipc/arguments.h"
 #include "shell/ipc/page_json.h"
+#include "shell/ipc/page_key.h"
 #include "shell/platform/page_connection.h"
 
 namespace kt::shell {
@@ -26,13 +27,8 @@ constexpr auto kBase64 = make_base64_table();
 
 constexpr std::string_view kKeyStart = R"({"key":")";
 constexpr std::string_view kKeyEnd = R"(","cmd":)";
-constexpr std::size_t kKeyLength = 32;
 // The back end shows the shell this much of a text before the rest.
-static_assert(kKeyStart.size() + kKeyLength + kKeyEnd.size() == kMessageHeadLength);
-
-bool is_key_digit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
+static_assert(kKeyStart.size() + kPageKeyLength + kKeyEnd.size() == kMessageHeadLength);
 
 // Reads the text `literal` at `position`, moving past it.
 bool expect(std::string_view text, std::size_t& position, std::string_view literal) {
@@ -110,15 +106,16 @@ std::expected<Bytes, std::string> decode_base64(std::string_view text) {
 
 std::optional<std::string_view> message_key(std::string_view text) {
     if (!text.starts_with(kKeyStart)) return std::nullopt;
-    std::string_view key = text.substr(kKeyStart.size(), kKeyLength);
-    if (key.size() != kKeyLength || !std::ranges::all_of(key, is_key_digit)) return std::nullopt;
-    if (text.substr(kKeyStart.size() + kKeyLength, kKeyEnd.size()) != kKeyEnd) return std::nullopt;
+    std::string_view key = text.substr(kKeyStart.size(), kPageKeyLength);
+    if (!has_page_key_form(key)) return std::nullopt;
+    if (text.substr(kKeyStart.size() + kPageKeyLength, kKeyEnd.size()) != kKeyEnd)
+        return std::nullopt;
     return key;
 }
 
 std::expected<MessageHead, std::string> read_message_head(std::string_view text) {
     if (!message_key(text)) return std::unexpected(head_error("no key"));
-    std::size_t position = kKeyStart.size() + kKeyLength + kKeyEnd.size();
+    std::size_t position = kKeyStart.size() + kPageKeyLength + kKeyEnd.size();
 
     auto command_end = end_of_string(text, position);
     if (!command_end) return std::unexpected(head_error("`cmd` is not a string"));

@@ -1,6 +1,7 @@
 #include "shell/net/http_client.h"
 
 #include "shell/net/client_state.h"
+#include "shell/net/http_message.h"
 #include "shell/net/redirect_policy.h"
 #include "shell/net/root_certificates.h"
 #include "shell/net/transfer.h"
@@ -23,12 +24,6 @@ private:
 
 bool is_http_scheme(std::string_view scheme) {
     return scheme == "http" || scheme == "https";
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
 }
 
 std::expected<Url, HttpError> checked_url(const HttpRequest& request) {

@@ -41,12 +41,6 @@ bool is_token(std::string_view text) noexcept {
     return true;
 }
 
-std::string_view trim(std::string_view text) noexcept {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 std::optional<std::uint64_t> parse_decimal(std::string_view text) noexcept {
     text = trim(text);
     if (text.empty()) return std::nullopt;
@@ -57,6 +51,12 @@ std::optional<std::uint64_t> parse_decimal(std::string_view text) noexcept {
 }
 
 }  // namespace
+
+std::string_view trim(std::string_view text) noexcept {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
 
 bool header_name_equals(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) return false;

@@ -56,6 +56,10 @@ struct HttpResponseHead {
     std::optional<std::string_view> header(std::string_view name) const;
 };
 
+// The text without the spaces and tabs around it (a header value's
+// optional white space).
+std::string_view trim(std::string_view text) noexcept;
+
 // Case-insensitive comparison of ASCII header names.
 bool header_name_equals(std::string_view a, std::string_view b) noexcept;
 

@@ -30,15 +30,6 @@ bool has_header(const HttpHeaders& headers, std::string_view name) {
     return false;
 }
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                             text.back() == '\n')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 }  // namespace
 
 Transfer::Transfer(std::shared_ptr<ClientState> client, std::string url)

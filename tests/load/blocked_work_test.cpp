@@ -30,14 +30,12 @@ using namespace std::chrono_literals;
 using shell::testing::FakeBackend;
 using shell::testing::RecordingSink;
 
-constexpr std::string_view kKey = "00112233445566778899aabbccddeeff";
-constexpr const char* kPage = "https://kestrin.example/tool/index.html";
-constexpr int kSends = 600;  // more than the run time's 512 workers
+constexpr int kHungSends = 600;  // more than the run time's 512 workers
 constexpr int kWrites = 520;
 
-class Page {
+class BlockedWorkPage {
 public:
-    Page(shell::Application& app, FakeBackend& backend)
+    BlockedWorkPage(shell::Application& app, FakeBackend& backend)
         : app_(app)
         , backend_(backend)
         , sink_(std::make_shared<RecordingSink>(backend.main,
@@ -48,9 +46,9 @@ public:
         std::uint32_t id = ++posted_;
         app_.bridge().on_page_message(
             {backend_.windows.at(0),
-             kPage,
-             test::script_message(kKey, command, 2 * id, 2 * id + 1, payload),
-             std::string(kKey),
+             test::kToolPageUrl,
+             test::script_message(test::kTestPageKey, command, 2 * id, 2 * id + 1, payload),
+             std::string(test::kTestPageKey),
              {}},
             sink_);
         return id;
@@ -117,10 +115,10 @@ TEST(BlockedWorkTest, CancellingAnswersAtOnceAndThePageRecovers) {
     auto app = std::move(builder).build(config::build_app_context());
     ASSERT_TRUE(app) << app.error();
     ASSERT_EQ((*app)->run_until_exit(), 0);  // the ready event creates the window
-    Page page(**app, *backend);
+    BlockedWorkPage page(**app, *backend);
 
     std::vector<std::uint32_t> fetches;
-    for (int i = 0; i < kSends; ++i)
+    for (int i = 0; i < kHungSends; ++i)
         fetches.push_back(page.post("plugin:http|fetch", {{"url", silent_url}}));
     ASSERT_TRUE(page.wait_for(fetches, 60s));
     std::vector<Json> rids;

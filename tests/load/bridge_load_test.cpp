@@ -30,9 +30,6 @@ using namespace std::chrono_literals;
 using shell::testing::FakeBackend;
 using shell::testing::RecordingSink;
 
-constexpr std::string_view kKey = "00112233445566778899aabbccddeeff";
-constexpr const char* kPage = "https://kestrin.example/tool/index.html";
-
 std::size_t entries_in(const char* folder) {
     std::size_t count = 0;
     if (DIR* dir = ::opendir(folder)) {
@@ -87,7 +84,7 @@ protected:
 };
 
 std::string message(std::string_view command, const Json& payload, std::uint32_t id) {
-    return test::script_message(kKey, command, 2 * id, 2 * id + 1, payload);
+    return test::script_message(test::kTestPageKey, command, 2 * id, 2 * id + 1, payload);
 }
 
 TEST_F(BridgeLoadTest, EveryCallIsAnsweredOnceWhileDownloadsRun) {
@@ -164,8 +161,9 @@ TEST_F(BridgeLoadTest, EveryCallIsAnsweredOnceWhileDownloadsRun) {
     auto longest = 0ns;
     for (const Call& call : calls) {
         auto start = std::chrono::steady_clock::now();
-        (*app)->bridge().on_page_message(
-            {window, kPage, call.message, std::string(kKey), std::nullopt}, sink);
+        (*app)->bridge().on_page_message({window, test::kToolPageUrl, call.message,
+                                          std::string(test::kTestPageKey), std::nullopt},
+                                         sink);
         longest = std::max(longest, std::chrono::steady_clock::now() - start);
         backend->main.run_posted();
     }

@@ -28,9 +28,8 @@ using namespace std::chrono_literals;
 using shell::testing::FakeBackend;
 using shell::testing::RecordingSink;
 
-constexpr int kSends = 400;
+constexpr int kFinishingSends = 400;
 constexpr int kDownloads = 100;
-constexpr const char* kPage = "https://kestrin.example/tool/index.html";
 
 // Holds every request until it is opened, then lets them all go at once.
 class Gate {
@@ -61,9 +60,9 @@ private:
 // The page of the main window, as the web view would run it: it loads
 // with the bridge script's key and posts its calls through the window's
 // page connection.
-class Page {
+class ClosingPage {
 public:
-    explicit Page(FakeBackend& backend)
+    explicit ClosingPage(FakeBackend& backend)
         : backend_(backend)
         , window_(backend.windows.at(0))
         , sink_(std::make_shared<RecordingSink>(backend.main,
@@ -75,13 +74,13 @@ public:
             std::_Exit(3);
         }
         key_ = key[1];
-        window_->spec.page->document_committed(kPage);
+        window_->spec.page->document_committed(test::kToolPageUrl);
     }
 
     void post(std::string_view command, const Json& payload) {
         ++posted_;
         window_->spec.page->message_received(
-            window_, kPage,
+            window_, test::kToolPageUrl,
             test::script_message(key_, command, 2 * posted_, 2 * posted_ + 1, payload), sink_);
     }
 
@@ -101,10 +100,11 @@ private:
 
 // The page's life, in the program's own process, until the window closes.
 void page_session(FakeBackend& backend, test::ScriptedHttpServer& server, Gate& gate) {
-    Page page(backend);
-    for (int i = 0; i < kSends; ++i) page.post("plugin:http|fetch", {{"url", server.url("/send")}});
+    ClosingPage page(backend);
+    for (int i = 0; i < kFinishingSends; ++i)
+        page.post("plugin:http|fetch", {{"url", server.url("/send")}});
     auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (page.answers().size() < kSends) {
+    while (page.answers().size() < kFinishingSends) {
         if (std::chrono::steady_clock::now() > deadline) std::_Exit(4);
         std::this_thread::sleep_for(1ms);
     }
@@ -117,7 +117,7 @@ void page_session(FakeBackend& backend, test::ScriptedHttpServer& server, Gate& 
     for (int i = 0; i < kDownloads; ++i) {
         page.post("download_file", {{"url", server.url("/download")}, {"path", "/dev/null"}});
     }
-    if (!gate.wait_for_arrivals(kSends + kDownloads, 120s)) std::_Exit(6);
+    if (!gate.wait_for_arrivals(kFinishingSends + kDownloads, 120s)) std::_Exit(6);
     // The server answers everything, and the window closes at that moment.
     gate.open();
 }

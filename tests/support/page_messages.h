@@ -11,6 +11,11 @@
 
 namespace kt::test {
 
+// A key of the form the bridge gives a document, for a window whose page
+// the test plays, and the address of the program's own page.
+inline constexpr std::string_view kTestPageKey = "00112233445566778899aabbccddeeff";
+inline constexpr const char* kToolPageUrl = "https://kestrin.example/tool/index.html";
+
 // {"key":"<key>","cmd":<command>,"callback":<success>,"error":<error>,<body>}
 // with `body` given whole: `"payload":<JSON>` or `"bytes":"<base64>"`.
 inline std::string script_message_with_body(std::string_view key, std::string_view command,

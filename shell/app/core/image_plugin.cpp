@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "shell/app/app_handle.h"
+#include "shell/app/common_arguments.h"
 #include "shell/app/core/core_plugins_internal.h"
 #include "shell/app/core/image_resource.h"
 #include "shell/context/image_size.h"
@@ -36,16 +37,6 @@ struct EncodedArguments {
         }
         return read_record<EncodedArguments>(std::move(std::get<Json>(arguments)), command);
     }
-};
-
-struct PathArguments {
-    std::string path;
-    static constexpr auto fields() { return std::tuple{field("path", &PathArguments::path)}; }
-};
-
-struct RidArguments {
-    ResourceId rid = 0;
-    static constexpr auto fields() { return std::tuple{field("rid", &RidArguments::rid)}; }
 };
 
 std::string too_long(std::uint64_t length) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "shell/app/app_handle.h"
+#include "shell/app/common_arguments.h"
 #include "shell/app/core/core_plugins_internal.h"
 #include "shell/app/core/posix_path.h"
 #include "shell/plugins/fs/path_variables.h"
@@ -14,11 +15,6 @@ namespace kt::shell {
 namespace {
 
 using TextAnswer = std::expected<std::string, std::string>;
-
-struct PathArguments {
-    std::string path;
-    static constexpr auto fields() { return std::tuple{field("path", &PathArguments::path)}; }
-};
 
 struct BasenameArguments {
     std::string path;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/app/common_arguments.h"
 #include "shell/app/resource_table.h"
 #include "shell/ipc/arguments.h"
 #include "shell/ipc/command_call.h"
@@ -34,16 +35,6 @@ struct FileLength {
 template <>
 struct ArgumentValue<FileLength> {
     static std::expected<FileLength, std::string> read(Json&& value, const ArgumentSite& site);
-};
-
-struct PathArguments {
-    std::string path;
-    static constexpr auto fields() { return std::tuple{field("path", &PathArguments::path)}; }
-};
-
-struct RidArguments {
-    ResourceId rid = 0;
-    static constexpr auto fields() { return std::tuple{field("rid", &RidArguments::rid)}; }
 };
 
 // A call's byte payload holds its arguments and its data together: first

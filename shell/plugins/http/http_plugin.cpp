@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/app/app_handle.h"
+#include "shell/app/common_arguments.h"
 #include "shell/net/http_client.h"
 #include "shell/net/status_text.h"
 #include "shell/plugins/http/fetch_arguments.h"
@@ -13,11 +14,6 @@
 
 namespace kt::shell {
 namespace {
-
-struct RidArguments {
-    ResourceId rid = 0;
-    static constexpr auto fields() { return std::tuple{field("rid", &RidArguments::rid)}; }
-};
 
 std::string invalid_resource(ResourceId rid) {
     return "resource id " + std::to_string(rid) + " is invalid";

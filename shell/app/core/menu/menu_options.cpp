@@ -8,14 +8,14 @@
 namespace kt::shell {
 namespace {
 
-struct IconArguments {
+struct RgbaIconArguments {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     Bytes rgba;
     static constexpr auto fields() {
-        return std::tuple{field("width", &IconArguments::width),
-                          field("height", &IconArguments::height),
-                          field("rgba", &IconArguments::rgba)};
+        return std::tuple{field("width", &RgbaIconArguments::width),
+                          field("height", &RgbaIconArguments::height),
+                          field("rgba", &RgbaIconArguments::rgba)};
     }
 };
 
@@ -68,7 +68,7 @@ std::expected<std::shared_ptr<const RgbaImage>, std::string> read_icon(Json valu
         return std::unexpected(ArgumentSite{command, "icon"}.error(
             mismatch(value, "an object {width, height, rgba}")));
     }
-    auto icon = read_record<IconArguments>(value, command);
+    auto icon = read_record<RgbaIconArguments>(value, command);
     if (!icon) return std::unexpected(icon.error());
     if (icon->width == 0 || icon->height == 0 || icon->width > limits.icon_side ||
         icon->height > limits.icon_side) {

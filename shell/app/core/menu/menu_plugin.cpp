@@ -2,6 +2,7 @@
 // page, the window's menu bar, and context menus.
 
 #include "shell/app/app_handle.h"
+#include "shell/app/common_arguments.h"
 #include "shell/app/core/core_plugins_internal.h"
 #include "shell/app/core/menu/accelerator_text.h"
 #include "shell/app/core/menu/default_menu.h"
@@ -13,11 +14,6 @@ namespace {
 
 using Answer = std::expected<Json, std::string>;
 using Done = std::expected<void, std::string>;
-
-struct RidArguments {
-    ResourceId rid = 0;
-    static constexpr auto fields() { return std::tuple{field("rid", &RidArguments::rid)}; }
-};
 
 struct NewArguments {
     std::string kind;
@@ -109,11 +105,12 @@ struct AcceleratorArguments {
     }
 };
 
-struct IconArguments {
+struct SetIconArguments {
     ResourceId rid = 0;
     std::optional<Json> icon;  // null clears it
     static constexpr auto fields() {
-        return std::tuple{field("rid", &IconArguments::rid), field("icon", &IconArguments::icon)};
+        return std::tuple{field("rid", &SetIconArguments::rid),
+                          field("icon", &SetIconArguments::icon)};
     }
 };
 
@@ -275,7 +272,7 @@ public:
         return {};
     }
 
-    Done set_icon(CommandContext& call, IconArguments args) {
+    Done set_icon(CommandContext& call, SetIconArguments args) {
         auto node = menu_node(call.app, args.rid);
         if (!node) return std::unexpected(node.error());
         if ((*node)->kind() != MenuKind::icon) {
@@ -418,7 +415,7 @@ public:
                                    on(&MenuCommands::set_checked))
             .add<AcceleratorArguments>("set_accelerator", RunsOn::main_thread,
                                        on(&MenuCommands::set_accelerator))
-            .add<IconArguments>("set_icon", RunsOn::main_thread, on(&MenuCommands::set_icon))
+            .add<SetIconArguments>("set_icon", RunsOn::main_thread, on(&MenuCommands::set_icon))
             .add<RidArguments>("set_as_window_menu", RunsOn::main_thread,
                                on(&MenuCommands::set_as_window_menu))
             .add<RidArguments>("set_as_app_menu", RunsOn::main_thread,
