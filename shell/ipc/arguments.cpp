@@ -18,6 +18,7 @@ std::string kind_of(const Json& value) {
         case Json::value_t::string:
             return "the string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
         case Json::value_t::array:
+        case Json::value_t::binary:  // an array of byte numbers, as read
             return "an array";
         case Json::value_t::object:
             return "an object";
@@ -49,6 +50,30 @@ std::string ArgumentSite::bytes_payload() const {
 
 std::string mismatch(const Json& value, std::string_view expected) {
     return "expected " + std::string(expected) + ", found " + kind_of(value);
+}
+
+std::expected<void, std::string> decode_arguments(CallArguments& arguments,
+                                                  std::string_view command) {
+    auto* undecoded = std::get_if<UndecodedArguments>(&arguments);
+    if (undecoded == nullptr) return {};
+    auto decoded = undecoded->decode(command);
+    if (!decoded) return std::unexpected(std::move(decoded.error()));
+    std::visit([&arguments](auto&& value) { arguments = std::move(value); }, std::move(*decoded));
+    return {};
+}
+
+void binary_to_arrays(Json& value) {
+    if (value.is_binary()) {
+        const Bytes bytes = std::move(static_cast<Bytes&>(value.get_binary()));
+        value = Json::array();
+        auto& elements = value.get_ref<Json::array_t&>();
+        elements.reserve(bytes.size());
+        for (std::uint8_t byte : bytes) elements.emplace_back(byte);
+        return;
+    }
+    if (value.is_array() || value.is_object()) {
+        for (Json& inner : value) binary_to_arrays(inner);
+    }
 }
 
 std::expected<std::string, std::string> ArgumentValue<std::string>::read(Json&& v,
@@ -94,6 +119,7 @@ std::expected<std::uint32_t, std::string> ArgumentValue<std::uint32_t>::read(
 }
 
 std::expected<Json, std::string> ArgumentValue<Json>::read(Json&& v, const ArgumentSite&) {
+    binary_to_arrays(v);
     return std::move(v);
 }
 
@@ -110,6 +136,7 @@ std::expected<std::vector<std::string>, std::string> ArgumentValue<std::vector<s
 }
 
 std::expected<Bytes, std::string> ArgumentValue<Bytes>::read(Json&& v, const ArgumentSite& site) {
+    if (v.is_binary()) return std::move(static_cast<Bytes&>(v.get_binary()));
     if (!v.is_array()) return std::unexpected(site.error(mismatch(v, "a sequence of bytes")));
     Bytes out;
     out.reserve(v.size());

@@ -53,11 +53,18 @@ struct ArgumentSite {
 // "expected <what>, found <the kind of value found>".
 std::string mismatch(const Json& value, std::string_view expected);
 
+// Turns each binary value in `value` back into its array of byte numbers,
+// at any depth.  A call's arguments hold an array of byte numbers as a
+// binary value (ByteArrays::as_binary in shell/ipc/page_json.h), which
+// only Bytes reads as it is: every other reader sees the array.
+void binary_to_arrays(Json& value);
+
 // How one argument value of type T is read; the error is the whole
 // argument error, made with `site`.  Defined for std::string, bool,
 // double, std::int64_t, std::uint64_t, std::uint32_t, Json,
-// std::vector<std::string> and Bytes (an array of byte numbers); other
-// types specialise it where they are defined.
+// std::vector<std::string> and Bytes (an array of byte numbers, or the
+// binary value that holds them); other types specialise it where they are
+// defined.
 template <class T>
 struct ArgumentValue;
 
@@ -155,11 +162,19 @@ std::expected<Record, std::string> read_record(Json&& arguments, std::string_vie
     return read_record<Record>(arguments, command);
 }
 
+// Decodes undecoded arguments in place, leaving JSON or bytes; the error
+// is the argument error for `command`.
+std::expected<void, std::string> decode_arguments(CallArguments& arguments,
+                                                  std::string_view command);
+
 // The call's arguments as `Record`.  A byte payload holds no key: the
 // first key the record declares gets the byte-payload error.
 template <class Record>
 std::expected<Record, std::string> read_arguments(CallArguments&& arguments,
                                                   std::string_view command) {
+    if (auto decoded = decode_arguments(arguments, command); !decoded) {
+        return std::unexpected(std::move(decoded.error()));
+    }
     if constexpr (CallReader<Record>) {
         return Record::from_call(std::move(arguments), command);
     } else {
@@ -180,6 +195,9 @@ std::expected<Record, std::string> read_arguments(CallArguments&& arguments,
 
 template <class T>
 std::expected<T, std::string> read_value(Json&& value, const ArgumentSite& site) {
+    if constexpr (!std::is_same_v<T, Bytes>) {
+        if (value.is_binary()) binary_to_arrays(value);
+    }
     if constexpr (ArgumentRecord<T>) {
         if (!value.is_object()) return std::unexpected(site.error("expected an object"));
         return read_record<T>(std::move(value), site.command);

@@ -27,9 +27,11 @@ void Bridge::on_page_message(PageMessage message, std::shared_ptr<ReplySink> sin
     auto head = read_message_head(message.text);
     if (!head) return;
     const std::size_t body_offset = head->body_offset;
-    admit(std::move(*head), message, std::move(sink), [&](std::string_view command) {
-        return read_message_body(std::move(message.text), body_offset, command);
-    });
+    BodyReader read_body = [text = std::move(message.text),
+                            body_offset](std::string_view command) mutable {
+        return read_message_body(std::move(text), body_offset, command);
+    };
+    admit(std::move(*head), message, std::move(sink), std::move(read_body));
 }
 
 void Bridge::on_scheme_call(PageMessage message, std::shared_ptr<ReplySink> sink) {
@@ -40,16 +42,17 @@ void Bridge::on_scheme_call(PageMessage message, std::shared_ptr<ReplySink> sink
     auto call = read_call_head(message.text);
     if (!call) return;
     const CallBodyForm form = call->form;
-    admit(std::move(call->head), message, std::move(sink),
-          [&](std::string_view command) -> std::expected<CallArguments, std::string> {
-              auto& body = *message.request_body;
-              if (!body) return std::unexpected(ArgumentSite{command, "args"}.error(body.error()));
-              return read_call_body(std::move(*body), form, command);
-          });
+    BodyReader read_body =
+        [body = std::move(*message.request_body),
+         form](std::string_view command) mutable -> std::expected<DecodedArguments, std::string> {
+        if (!body) return std::unexpected(ArgumentSite{command, "args"}.error(body.error()));
+        return read_call_body(std::move(*body), form, command);
+    };
+    admit(std::move(call->head), message, std::move(sink), std::move(read_body));
 }
 
 void Bridge::admit(MessageHead&& head, const PageMessage& message, std::shared_ptr<ReplySink> sink,
-                   const BodyReader& read_body) {
+                   BodyReader read_body) {
     auto reply = std::make_shared<ReplyState>(head.command, head.callbacks, std::move(sink),
                                               app_.main_thread());
     CallerContext caller = decide_caller_context(message.page_url, page_location_);
@@ -78,17 +81,21 @@ void Bridge::admit(MessageHead&& head, const PageMessage& message, std::shared_p
             return;
         }
     }
-    std::string_view command = to_plugin != nullptr ? std::string_view(to_plugin->command)
-                                                    : std::string_view(head.command);
-    auto arguments = read_body(command);
-    if (!arguments) {
-        reply->settle(false, arguments.error());
-        return;
+    CallArguments arguments = UndecodedArguments{std::move(read_body)};
+    if (to_plugin == nullptr) {
+        // The command handler's commands take their arguments decoded, as
+        // plain JSON.
+        auto decoded = decode_arguments(arguments, head.command);
+        if (!decoded) {
+            reply->settle(false, decoded.error());
+            return;
+        }
+        if (auto* json = std::get_if<Json>(&arguments)) binary_to_arrays(*json);
     }
 
     CommandCall call{
         .command_name = std::move(head.command),
-        .arguments = std::move(*arguments),
+        .arguments = std::move(arguments),
         .reply_channel = ReplyChannel(reply),
         .resolved_grants = std::nullopt,
         .source = {window.label(), window.webview_label(), message.window},

@@ -44,14 +44,16 @@ public:
 
 private:
     using BodyReader =
-        std::function<std::expected<CallArguments, std::string>(std::string_view command)>;
+        std::function<std::expected<DecodedArguments, std::string>(std::string_view command)>;
 
     // A call by request to the shell's scheme (shell/ipc/page_call.h).
     void on_scheme_call(PageMessage message, std::shared_ptr<ReplySink> sink);
-    // Decides a keyed call whose head has been read, reads its body with
-    // `read_body` once it has somewhere to go, and hands it on.
+    // Decides a keyed call whose head has been read and hands it on with
+    // `read_body`, which reads its body once it has somewhere to go: a
+    // plugin command reads it where it runs, the command handler's
+    // commands here.
     void admit(MessageHead&& head, const PageMessage& message, std::shared_ptr<ReplySink> sink,
-               const BodyReader& read_body);
+               BodyReader read_body);
 
     AppHandle& app_;
     std::optional<Url> page_location_;

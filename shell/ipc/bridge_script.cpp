@@ -34,6 +34,23 @@ constexpr std::string_view kScriptTail = R"JS(;
   var nullObject = Object.create;
   var Bytes = Uint8Array;
   var Buffer = ArrayBuffer;
+  var isView = Buffer.isView;
+  var getter = function (type, name) {
+    return Object.getOwnPropertyDescriptor(type.prototype, name).get;
+  };
+  var TypedArray = Object.getPrototypeOf(Bytes);
+  var typedBuffer = getter(TypedArray, 'buffer');
+  var typedOffset = getter(TypedArray, 'byteOffset');
+  var typedLength = getter(TypedArray, 'byteLength');
+  var viewBuffer = getter(DataView, 'buffer');
+  var viewOffset = getter(DataView, 'byteOffset');
+  var viewLength = getter(DataView, 'byteLength');
+  var bufferLength = getter(Buffer, 'byteLength');
+  var copyInto = TypedArray.prototype.set;
+  var keysOf = Object.keys;
+  var isArray = Array.isArray;
+  var encoder = new TextEncoder();
+  var encode = TextEncoder.prototype.encode;
   var head = '{"key":' + stringify(key) + ',"cmd":';
   var request = window.fetch;
   var responseHeaders = Object.getOwnPropertyDescriptor(Response.prototype, 'headers').get;
@@ -93,14 +110,108 @@ constexpr std::string_view kScriptTail = R"JS(;
     throw message.payload;
   }
 
+  // A byte value (a typed array, a DataView or an ArrayBuffer) as a
+  // Uint8Array over its own bytes, read through the built-ins' internal
+  // slots whatever its prototype says; null for any other value.  Only
+  // such an array goes as a request's body.
+  function asBytes(value) {
+    if (value === null || typeof value !== 'object') return null;
+    if (isView(value)) {
+      try {
+        return new Bytes(apply(typedBuffer, value, []), apply(typedOffset, value, []),
+                         apply(typedLength, value, []));
+      } catch (e) {
+        return new Bytes(apply(viewBuffer, value, []), apply(viewOffset, value, []),
+                         apply(viewLength, value, []));
+      }
+    }
+    if (value instanceof Buffer) {
+      try {
+        apply(bufferLength, value, []);
+        return new Bytes(value);
+      } catch (e) {
+        return null;
+      }
+    }
+    return null;
+  }
+
+  // The byte values among the arguments, as [path, bytes] pairs, where a
+  // path lists the keys and indexes from the arguments down to the value.
+  function findBytes(value, path, found, depth) {
+    var bytes = asBytes(value);
+    if (bytes !== null) {
+      var copy = [];
+      for (var k = 0; k < path.length; ++k) copy[k] = path[k];
+      found[found.length] = [copy, bytes];
+      return;
+    }
+    if (value === null || typeof value !== 'object' || depth > 128) return;
+    var i;
+    if (isArray(value)) {
+      for (i = 0; i < value.length; ++i) {
+        var item = value[i];
+        if (item === null || typeof item !== 'object') continue;
+        path[path.length] = i;
+        findBytes(item, path, found, depth + 1);
+        path.length -= 1;
+      }
+      return;
+    }
+    var names = keysOf(value);
+    for (i = 0; i < names.length; ++i) {
+      path[path.length] = names[i];
+      findBytes(value[names[i]], path, found, depth + 1);
+      path.length -= 1;
+    }
+  }
+
+  function withoutBytes(name, value) {
+    return asBytes(value) !== null ? null : value;
+  }
+
+  // Arguments that hold bytes, as one array: the head's length, a head
+  // that lists where each byte value goes, then their bytes, each view's
+  // own bytes only.
+  function mixedBody(args, found) {
+    var list = [];
+    var total = 0;
+    var i;
+    for (i = 0; i < found.length; ++i) {
+      var entry = [apply(typedLength, found[i][1], [])];
+      var path = found[i][0];
+      for (var j = 0; j < path.length; ++j) entry[entry.length] = path[j];
+      list[i] = entry;
+      total += entry[0];
+    }
+    var head = apply(encode, encoder, [stringify({args: args, bytes: list}, withoutBytes)]);
+    var length = apply(typedLength, head, []);
+    var body = new Bytes(4 + length + total);
+    body[0] = length & 255;
+    body[1] = (length >>> 8) & 255;
+    body[2] = (length >>> 16) & 255;
+    body[3] = (length >>> 24) & 255;
+    apply(copyInto, body, [head, 4]);
+    var offset = 4 + length;
+    for (i = 0; i < found.length; ++i) {
+      apply(copyInto, body, [found[i][1], offset]);
+      offset += list[i][0];
+    }
+    return body;
+  }
+
   // A call by request to the shell's scheme: bytes go as the request's body
   // and come as the response's.
-  function request_call(command, args) {
+  function request_call(command, args, found) {
     var success, error, sent, form, data;
     try {
-      if (args instanceof Bytes || args instanceof Buffer) {
+      var bytes = asBytes(args);
+      if (bytes !== null) {
         form = 'bytes';
-        data = args;
+        data = bytes;
+      } else if (found.length > 0) {
+        form = 'mixed';
+        data = mixedBody(args, found);
       } else {
         form = 'json';
         data = stringify(args === undefined ? {} : args);
@@ -144,13 +255,14 @@ constexpr std::string_view kScriptTail = R"JS(;
 
   function invoke(command, args, options) {
     var byRequest;
+    var found = [];
     try {
-      byRequest = args instanceof Bytes || args instanceof Buffer ||
-          byteAnswers[toText(command)] === true;
+      findBytes(args, [], found, 0);
+      byRequest = found.length > 0 || byteAnswers[toText(command)] === true;
     } catch (e) {
       return apply(rejected, PromiseType, [e]);
     }
-    if (byRequest) return request_call(command, args);
+    if (byRequest) return request_call(command, args, found);
     var success, error, sent;
     try {
       var text = body(args);

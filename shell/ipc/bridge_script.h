@@ -35,7 +35,8 @@ std::string bridge_script(std::string_view key);
 
 // The commands whose answer is bytes, which the script calls through the
 // shell's scheme.
-inline constexpr std::array<std::string_view, 1> kByteAnswerCommands{"plugin:fs|read_file"};
+inline constexpr std::array<std::string_view, 3> kByteAnswerCommands{
+    "plugin:fs|read_file", "plugin:http|fetch_read_body", "plugin:image|rgba"};
 
 // {"callback":<callbacks.success or callbacks.error>,"payload":<json>}
 std::string reply_envelope(CallbackIds callbacks, bool success, std::string_view json);

@@ -60,6 +60,78 @@ std::string address_error(std::string_view what) {
     return "the call's address is malformed: " + std::string(what);
 }
 
+std::string mixed_error(std::string_view command, std::string_view what) {
+    return ArgumentSite{command, "args"}.error("the call's body is malformed: " +
+                                               std::string(what));
+}
+
+// The value at `path` (keys of objects and indexes of arrays) inside
+// `args`, where bytes are to go: it must be there and be null.
+Json* byte_place(Json& args, const Json& entry) {
+    Json* place = &args;
+    for (std::size_t i = 1; i < entry.size(); ++i) {
+        const Json& step = entry[i];
+        if (step.is_string() && place->is_object()) {
+            auto found = place->find(step.get_ref<const std::string&>());
+            if (found == place->end()) return nullptr;
+            place = &*found;
+        } else if (step.is_number_unsigned() && place->is_array() &&
+                   step.get<std::uint64_t>() < place->size()) {
+            place = &(*place)[step.get<std::size_t>()];
+        } else {
+            return nullptr;
+        }
+    }
+    return place->is_null() ? place : nullptr;
+}
+
+std::expected<DecodedArguments, std::string> read_mixed_body(Bytes&& body,
+                                                             std::string_view command) {
+    if (body.size() < 4) return std::unexpected(mixed_error(command, "no head"));
+    const std::size_t head_length = std::size_t{body[0]} | std::size_t{body[1]} << 8 |
+                                    std::size_t{body[2]} << 16 | std::size_t{body[3]} << 24;
+    if (head_length > body.size() - 4) {
+        return std::unexpected(mixed_error(command, "the head is longer than the body"));
+    }
+    auto head =
+        parse_page_json(std::span<char>(reinterpret_cast<char*>(body.data()) + 4, head_length),
+                        ByteArrays::as_binary);
+    if (!head) return std::unexpected(head.error().argument_error(command));
+    if (!head->is_object() || !head->contains("args") || !head->contains("bytes")) {
+        return std::unexpected(mixed_error(command, "the head is not {args, bytes}"));
+    }
+    Json args = std::move((*head)["args"]);
+    Json& entries = (*head)["bytes"];
+    binary_to_arrays(entries);  // a list of lengths and paths, read as such
+    if (!entries.is_array()) return std::unexpected(mixed_error(command, "no list of bytes"));
+    std::size_t offset = 4 + head_length;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Json& entry = entries[i];
+        if (!entry.is_array() || entry.empty() || !entry[0].is_number_unsigned() ||
+            entry[0].get<std::uint64_t>() > body.size() - offset) {
+            return std::unexpected(mixed_error(command, "an entry of the list of bytes"));
+        }
+        const std::size_t length = entry[0].get<std::size_t>();
+        Json* place = byte_place(args, entry);
+        if (place == nullptr) {
+            return std::unexpected(mixed_error(command, "a place for bytes in the arguments"));
+        }
+        if (i + 1 == entries.size() && offset + length == body.size()) {
+            // The last bytes move up over the rest instead of being copied.
+            body.erase(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(offset));
+            *place = Json::binary(std::move(body));
+            return args;
+        }
+        const auto start = body.begin() + static_cast<std::ptrdiff_t>(offset);
+        *place = Json::binary(Bytes(start, start + static_cast<std::ptrdiff_t>(length)));
+        offset += length;
+    }
+    if (offset != body.size()) {
+        return std::unexpected(mixed_error(command, "bytes past those the head lists"));
+    }
+    return args;
+}
+
 }  // namespace
 
 std::optional<std::string_view> call_key(std::string_view address) {
@@ -84,6 +156,8 @@ std::expected<CallHead, std::string> read_call_head(std::string_view address) {
         call.form = CallBodyForm::json;
     } else if (form == "bytes") {
         call.form = CallBodyForm::bytes;
+    } else if (form == "mixed") {
+        call.form = CallBodyForm::mixed;
     } else {
         return std::unexpected(address_error("the body's form"));
     }
@@ -98,11 +172,12 @@ std::expected<CallHead, std::string> read_call_head(std::string_view address) {
     return call;
 }
 
-std::expected<CallArguments, std::string> read_call_body(Bytes&& body, CallBodyForm form,
-                                                         std::string_view command) {
+std::expected<DecodedArguments, std::string> read_call_body(Bytes&& body, CallBodyForm form,
+                                                            std::string_view command) {
     if (form == CallBodyForm::bytes) return std::move(body);
-    auto arguments =
-        parse_page_json(std::span<char>(reinterpret_cast<char*>(body.data()), body.size()));
+    if (form == CallBodyForm::mixed) return read_mixed_body(std::move(body), command);
+    auto arguments = parse_page_json(
+        std::span<char>(reinterpret_cast<char*>(body.data()), body.size()), ByteArrays::as_binary);
     if (!arguments) return std::unexpected(arguments.error().argument_error(command));
     return std::move(*arguments);
 }

@@ -6,7 +6,14 @@
 //   kestrin://localhost/call/<key>/<callback>/<error>/<form>/<command>
 // with the command percent-encoded, and its body is, by `form`:
 //   json   the arguments as JSON text (UTF-8), as a message's "payload";
-//   bytes  the byte payload itself, as it is.
+//   bytes  the byte payload itself, as it is;
+//   mixed  arguments that hold bytes among their values: the length n of a
+//          head as four bytes, little-endian; n bytes of JSON text (UTF-8)
+//          {"args": <the arguments, null where bytes go>,
+//           "bytes": [[<length>, <key or index>...], ...]};
+//          then the bytes of each entry in turn, each put at its path in
+//          "args" as the binary value that arrays of byte numbers are read
+//          as (shell/ipc/page_json.h).
 // The key is read from the address alone, before the body is read; the
 // rest of the address is the call's head, as a message's.
 
@@ -27,7 +34,7 @@ inline constexpr std::string_view kCallAddressStart = "/call/";
 // kCallAddressStart, 32 lower-case hex digits and `/`.
 std::optional<std::string_view> call_key(std::string_view address);
 
-enum class CallBodyForm { json, bytes };
+enum class CallBodyForm { json, bytes, mixed };
 
 struct CallHead {
     MessageHead head;  // its body_offset is unused
@@ -39,7 +46,7 @@ std::expected<CallHead, std::string> read_call_head(std::string_view address);
 
 // The call's arguments from its body.  The error is the shell's argument
 // error for `command`.
-std::expected<CallArguments, std::string> read_call_body(Bytes&& body, CallBodyForm form,
-                                                         std::string_view command);
+std::expected<DecodedArguments, std::string> read_call_body(Bytes&& body, CallBodyForm form,
+                                                            std::string_view command);
 
 }  // namespace kt::shell

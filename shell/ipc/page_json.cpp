@@ -32,49 +32,70 @@ bool is_low_surrogate(unsigned unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// The DOM builder of the JSON library, with the nesting counted: the
-// first array or object past the bound stops the parse.
-class BoundedBuilder {
+// Builds the value as the parser reads it, with the nesting counted: the
+// first array or object past the bound stops the parse.  With byte arrays
+// read as binary, the numbers of the innermost open array are gathered as
+// bytes for as long as each is a byte; the first element that is not one
+// turns them into numbers of the array, which goes on as any other.
+class PageValueBuilder {
 public:
-    using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
     using number_integer_t = Json::number_integer_t;
     using number_unsigned_t = Json::number_unsigned_t;
     using number_float_t = Json::number_float_t;
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
-    explicit BoundedBuilder(Json& root) : dom_(root, /*allow_exceptions=*/false) {}
+    PageValueBuilder(Json& root, ByteArrays byte_arrays)
+        : root_(root), binary_(byte_arrays == ByteArrays::as_binary) {}
 
-    bool null() { return dom_.null(); }
-    bool boolean(bool value) { return dom_.boolean(value); }
-    bool number_integer(number_integer_t value) { return dom_.number_integer(value); }
-    bool number_unsigned(number_unsigned_t value) { return dom_.number_unsigned(value); }
-    bool number_float(number_float_t value, const string_t& text) {
-        return dom_.number_float(value, text);
+    bool null() { return add(Json(nullptr)); }
+    bool boolean(bool value) { return add(Json(value)); }
+    bool number_integer(number_integer_t value) { return add(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) {
+        if (gathering_ && value <= 0xff) {
+            bytes_.push_back(static_cast<std::uint8_t>(value));
+            return true;
+        }
+        return add(Json(value));
     }
-    bool string(string_t& value) { return dom_.string(value); }
-    bool binary(binary_t& value) { return dom_.binary(value); }
+    bool number_float(number_float_t value, const string_t&) { return add(Json(value)); }
+    bool string(string_t& value) { return add(Json(std::move(value))); }
+    bool binary(binary_t& value) { return add(Json::binary(std::move(value))); }
 
-    bool start_object(std::size_t size) { return enter() && dom_.start_object(size); }
+    bool start_object(std::size_t) {
+        if (!enter()) return false;
+        open_.push_back(place(Json::object()));
+        return true;
+    }
     bool key(string_t& name) {
         if (depth_ == 1) error_.member = name;
-        return dom_.key(name);
+        member_ = &(*open_.back())[std::move(name)];
+        return true;
     }
     bool end_object() {
         --depth_;
-        return dom_.end_object();
+        open_.pop_back();
+        return true;
     }
-    bool start_array(std::size_t size) { return enter() && dom_.start_array(size); }
+    bool start_array(std::size_t) {
+        if (!enter()) return false;
+        open_.push_back(place(Json::array()));
+        gathering_ = binary_;
+        return true;
+    }
     bool end_array() {
         --depth_;
-        return dom_.end_array();
+        if (gathering_ && !bytes_.empty()) *open_.back() = Json::binary(std::move(bytes_));
+        bytes_ = {};
+        gathering_ = false;
+        open_.pop_back();
+        return true;
     }
 
-    bool parse_error(std::size_t position, const std::string& token,
-                     const nlohmann::detail::exception& problem) {
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& problem) {
         error_.kind = PageJsonError::Kind::malformed;
         error_.detail = problem.what();
-        return dom_.parse_error(position, token, problem);
+        return false;
     }
 
     PageJsonError error() && { return std::move(error_); }
@@ -86,7 +107,47 @@ private:
         return false;
     }
 
-    Dom dom_;
+    bool add(Json&& value) {
+        place(std::move(value));
+        return true;
+    }
+
+    // Puts `value` where the text has it: the root, the next element of the
+    // open array, or the member whose key came last.  Open values stay
+    // where they are: nothing is added to an array while a value inside it
+    // is open.
+    Json* place(Json&& value) {
+        if (gathering_) stop_gathering();
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Json& container = *open_.back();
+        if (container.is_array()) {
+            auto& elements = container.get_ref<Json::array_t&>();
+            elements.push_back(std::move(value));
+            return &elements.back();
+        }
+        *member_ = std::move(value);
+        return member_;
+    }
+
+    // The open array holds something other than bytes: the bytes so far
+    // become its first elements.
+    void stop_gathering() {
+        gathering_ = false;
+        auto& elements = open_.back()->get_ref<Json::array_t&>();
+        elements.reserve(bytes_.size() + 1);
+        for (std::uint8_t byte : bytes_) elements.emplace_back(byte);
+        bytes_ = {};
+    }
+
+    Json& root_;
+    const bool binary_;
+    std::vector<Json*> open_;  // the arrays and objects being read, innermost last
+    Json* member_ = nullptr;
+    bool gathering_ = false;
+    Bytes bytes_;
     std::size_t depth_ = 0;
     PageJsonError error_;
 };
@@ -143,10 +204,10 @@ void replace_lone_surrogate_escapes(std::span<char> text) {
     }
 }
 
-std::expected<Json, PageJsonError> parse_page_json(std::span<char> text) {
+std::expected<Json, PageJsonError> parse_page_json(std::span<char> text, ByteArrays byte_arrays) {
     replace_lone_surrogate_escapes(text);
     Json value;
-    BoundedBuilder builder(value);
+    PageValueBuilder builder(value, byte_arrays);
     const bool parsed = Json::sax_parse(text.data(), text.data() + text.size(), &builder,
                                         nlohmann::detail::input_format_t::json, /*strict=*/true);
     if (!parsed) return std::unexpected(std::move(builder).error());

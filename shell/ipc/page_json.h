@@ -7,6 +7,7 @@
 //   recurse once per level, so a value nested 200,000 deep would overflow
 //   the stack of whichever thread touched it next; such a text is refused
 //   while it is read, before any value of it exists.
+// - Arrays of byte numbers may be read as bytes (ByteArrays below).
 // - A lone surrogate escape (`\ud800` without its partner, which the
 //   page's JSON.stringify writes for a string that holds one) is read as
 //   U+FFFD, so that every string a page can send is read.
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/ipc/bytes.h"
 #include "shell/support/json.h"
 
 namespace kt::shell {
@@ -45,7 +47,19 @@ struct PageJsonError {
 // else is malformed is left for the parser to refuse.
 void replace_lone_surrogate_escapes(std::span<char> text);
 
+// How arrays whose elements are all byte numbers (integers 0 to 255,
+// written without sign, fraction or exponent) are read.
+enum class ByteArrays {
+    as_json,  // as arrays of numbers
+    // As binary values that hold the bytes: a call's arguments, where a
+    // list of bytes is data.  Reading one takes a byte of memory a byte,
+    // not a JSON value; the argument readers turn a binary value back into
+    // its array wherever anything but bytes is read (shell/ipc/arguments.h).
+    as_binary,
+};
+
 // Parses `text` (rewritten in place as above) as one JSON value.
-std::expected<Json, PageJsonError> parse_page_json(std::span<char> text);
+std::expected<Json, PageJsonError> parse_page_json(std::span<char> text,
+                                                   ByteArrays byte_arrays = ByteArrays::as_json);
 
 }  // namespace kt::shell

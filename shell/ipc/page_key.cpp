@@ -22,14 +22,6 @@ std::string fresh_page_key() {
     return key;
 }
 
-bool has_page_key_form(std::string_view text) noexcept {
-    if (text.size() != kPageKeyLength) return false;
-    for (char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    }
-    return true;
-}
-
 bool keys_match(std::string_view expected, std::string_view given) {
     if (expected.empty() || expected.size() != given.size()) return false;
     unsigned char difference = 0;

@@ -19,7 +19,13 @@ std::string fresh_page_key();
 
 // Whether `text` has the form of a key: kPageKeyLength lower-case hex
 // digits.  Anything else is not read as one.
-bool has_page_key_form(std::string_view text) noexcept;
+constexpr bool has_page_key_form(std::string_view text) noexcept {
+    if (text.size() != kPageKeyLength) return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
 
 // Compares two keys in time that does not depend on where they differ.  An
 // empty expected key matches nothing.

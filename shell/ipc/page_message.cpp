@@ -139,9 +139,9 @@ std::expected<MessageHead, std::string> read_message_head(std::string_view text)
     return head;
 }
 
-std::expected<CallArguments, std::string> read_message_body(std::string&& text,
-                                                            std::size_t body_offset,
-                                                            std::string_view command) {
+std::expected<DecodedArguments, std::string> read_message_body(std::string&& text,
+                                                               std::size_t body_offset,
+                                                               std::string_view command) {
     constexpr std::string_view kPayload = R"("payload":)";
     constexpr std::string_view kBytes = R"("bytes":)";
     const ArgumentSite site{command, "args"};
@@ -151,7 +151,8 @@ std::expected<CallArguments, std::string> read_message_body(std::string&& text,
     }
     const std::size_t end = text.size() - 1;
     if (expect(text, position, kPayload)) {
-        auto payload = parse_page_json(std::span<char>(text.data() + position, end - position));
+        auto payload = parse_page_json(std::span<char>(text.data() + position, end - position),
+                                       ByteArrays::as_binary);
         if (!payload) return std::unexpected(payload.error().argument_error(command));
         return std::move(*payload);
     }

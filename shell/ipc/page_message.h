@@ -40,9 +40,9 @@ std::expected<MessageHead, std::string> read_message_head(std::string_view text)
 // The call's arguments from the body that begins at `body_offset`.  The
 // text is consumed (its JSON is rewritten in place).  The error is the
 // shell's argument error for `command`.
-std::expected<CallArguments, std::string> read_message_body(std::string&& text,
-                                                            std::size_t body_offset,
-                                                            std::string_view command);
+std::expected<DecodedArguments, std::string> read_message_body(std::string&& text,
+                                                               std::size_t body_offset,
+                                                               std::string_view command);
 
 // Strict base64 (standard alphabet, padded); none for malformed text.
 std::expected<Bytes, std::string> decode_base64(std::string_view text);

@@ -1,6 +1,8 @@
-// Bytes between the program's page and its file commands: read_file
-// answers a Uint8Array, write_file takes one (in the byte payload), and the
-// array of numbers is still taken, all through the real web view.
+// Bytes between the program's page and its commands, through the real web
+// view: read_file, fetch_read_body and image|rgba answer a Uint8Array;
+// write_file takes one as its byte payload, and a Uint8Array may stand
+// wherever bytes go among a call's arguments; the array of numbers is
+// still taken.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,19 @@ const framed = (args, data) => {
   return out;
 };
 const same = (a, b) => a instanceof Uint8Array && a.length === b.length && a.every((v, i) => v === b[i]);
+const numbers = v => v instanceof Uint8Array ? Array.from(v) : 'not a Uint8Array: ' + JSON.stringify(v);
+async function fetched(url) {
+  const rid = await ipc.invoke('plugin:http|fetch', {url});
+  const response = await ipc.invoke('plugin:http|fetch_send', {rid});
+  return numbers(await ipc.invoke('plugin:http|fetch_read_body', {rid: response.rid}));
+}
+async function heard(payload) {
+  let got;
+  await window.__KESTRIN_EVENTS__.listen('bytes', e => { got = e.payload; });
+  await ipc.invoke('plugin:event|emit', {event: 'bytes', payload});
+  for (let i = 0; i < 500 && got === undefined; i++) await new Promise(r => setTimeout(r, 10));
+  return got;
+}
 (async () => {
   const given = await ipc.invoke('plugin:fs|read_file', {path: dir + '/given.bin'});
   // Past the first buffer of the request's body.
@@ -38,6 +53,10 @@ const same = (a, b) => a instanceof Uint8Array && a.length === b.length && a.eve
   const padded = new Uint8Array(inner.length + 6).fill(9);
   padded.set(inner, 3);
   const view = await settle(ipc.invoke('plugin:fs|write_file', padded.subarray(3, 3 + inner.length)));
+  // Bytes among the arguments: a view's own bytes only, at any depth.
+  const among = await settle(ipc.invoke('plugin:fs|write_file',
+      {path: dir + '/among.bin', data: padded.subarray(1, 3)}));
+  const image = await ipc.invoke('plugin:image|new', {rgba: new Uint8Array([1, 2, 3, 4, 5, 6, 7, 8]), width: 1, height: 2});
   await ipc.invoke('test_report', {
     given: {type: Object.prototype.toString.call(given), bytes: Array.from(given)},
     wrote,
@@ -49,6 +68,11 @@ const same = (a, b) => a instanceof Uint8Array && a.length === b.length && a.eve
     missing: await settle(ipc.invoke('plugin:fs|read_file', {path: dir + '/missing.bin'})),
     noPath: await settle(ipc.invoke('plugin:fs|read_file', {})),
     view,
+    among,
+    amongBack: numbers(await ipc.invoke('plugin:fs|read_file', {path: dir + '/among.bin'})),
+    imageRgba: numbers(await ipc.invoke('plugin:image|rgba', {rid: image})),
+    body: await fetched(@BODY_URL@),
+    heard: await heard({a: [new Uint8Array([1, 2]), 'x', {b: new Uint8Array([3]).buffer}]}),
   });
 })().catch(e => ipc.invoke('test_report', {failed: String(e)}));
 </script>)";
@@ -61,6 +85,11 @@ TEST(ByteRoadTest, FilesAreReadAsUint8ArraysAndWrittenFromThem) {
     html.replace(html.find("@DIR@"), 5, Json(dir.path().string()).dump());
 
     ProgramPage program;
+    HttpResponse body;
+    body.content_type = "application/octet-stream";
+    body.body = std::string("\0\x80\xff body", 8);
+    program.server().serve("/body.bin", body);
+    html.replace(html.find("@BODY_URL@"), 10, Json(program.server().url("/body.bin")).dump());
     ProgramPageRun run = program.run(html);
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_TRUE(run.reported) << "a call stayed unanswered";
@@ -82,6 +111,11 @@ TEST(ByteRoadTest, FilesAreReadAsUint8ArraysAndWrittenFromThem) {
                      "required key path"}}));
     EXPECT_EQ(run.report["view"], (Json{{"ok", nullptr}}));
     EXPECT_EQ(read_file(dir.file("view.bin")), std::string("\5\6\7", 3));
+    EXPECT_EQ(run.report["among"], (Json{{"ok", nullptr}}));
+    EXPECT_EQ(run.report["amongBack"], Json::parse("[9, 9]"));
+    EXPECT_EQ(run.report["imageRgba"], Json::parse("[1, 2, 3, 4, 5, 6, 7, 8]"));
+    EXPECT_EQ(run.report["body"], Json::parse("[0, 128, 255, 32, 98, 111, 100, 121]"));
+    EXPECT_EQ(run.report["heard"], Json::parse(R"({"a": [[1, 2], "x", {"b": [3]}]})"));
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ void xclip_write(const std::string& target, const std::string& path) {
     while (std::chrono::steady_clock::now() < deadline) {
         int status = -1;
         const std::string targets = xclip_read("TARGETS", &status);
-        if (status == 0 && ("\n" + targets + "\n").find("\n" + target + "\n") != std::string::npos) {
+        if (status == 0 &&
+            ("\n" + targets + "\n").find("\n" + target + "\n") != std::string::npos) {
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -68,6 +69,8 @@ constexpr const char* kPage = R"(<!doctype html><meta charset=utf-8><script>
 const ipc = window.__KESTRIN_IPC__;
 const clip = (command, args) => ipc.invoke('plugin:clipboard-manager|' + command, args);
 const settle = p => p.then(v => ({ok: v}), e => ({error: String(e)}));
+// A byte answer comes as a Uint8Array; the report carries its numbers.
+const numbers = v => v instanceof Uint8Array ? Array.from(v) : 'not a Uint8Array: ' + JSON.stringify(v);
 const step = name => ipc.invoke('test_step', name);
 (async () => {
   const report = {};
@@ -88,7 +91,7 @@ const step = name => ipc.invoke('test_step', name);
   report.readImage = rid;
   if (rid.ok !== undefined) {
     report.size = await settle(ipc.invoke('plugin:image|size', {rid: rid.ok}));
-    report.rgba = await settle(ipc.invoke('plugin:image|rgba', {rid: rid.ok}));
+    report.rgba = await settle(ipc.invoke('plugin:image|rgba', {rid: rid.ok}).then(numbers));
   }
   report.noText = await settle(clip('read_text'));
 

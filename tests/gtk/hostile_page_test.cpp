@@ -31,6 +31,12 @@ const framed = (text, data) => {
     lone: await settle(ipc.invoke('get_version', {x: '\ud800'})),
     loneName: await settle(ipc.invoke('plugin:fs|\udc00')),
     deep: await settle(ipc.invoke('plugin:fs|write_file', framed(deep, new Uint8Array([1])))),
+    // Objects that claim to be bytes by their prototype only: the web
+    // view could not read a blob as a request's body.
+    blobAsBytes: await settle(ipc.invoke('plugin:fs|write_file',
+        Object.setPrototypeOf(new Blob(['x']), Uint8Array.prototype))),
+    blobAsBuffer: await settle(ipc.invoke('plugin:fs|write_file',
+        {path: '/nonexistent/x', data: Object.setPrototypeOf(new Blob(['x']), ArrayBuffer.prototype)})),
   });
 })();
 </script>)");
@@ -43,6 +49,14 @@ const framed = (text, data) => {
               (Json{{"error",
                      "invalid args `options` for command `write_file`: the value nests "
                      "more than 128 arrays and objects inside each other"}}));
+    EXPECT_EQ(run.report["blobAsBytes"],
+              (Json{{"error",
+                     "invalid args `path` for command `write_file`: command write_file missing "
+                     "required key path"}}));
+    EXPECT_EQ(run.report["blobAsBuffer"],
+              (Json{{"error",
+                     "invalid args `data` for command `write_file`: expected a sequence of bytes, "
+                     "found an object"}}));
 }
 
 }  // namespace

@@ -91,16 +91,18 @@ TEST(ImagePageTest, EveryImageCommandAnswersThePage) {
 const ipc = window.__KESTRIN_IPC__;
 const image = (command, args) => ipc.invoke('plugin:image|' + command, args);
 const settle = p => p.then(v => ({ok: v}), e => ({error: String(e)}));
+// A byte answer comes as a Uint8Array; the report carries its numbers.
+const numbers = v => v instanceof Uint8Array ? Array.from(v) : 'not a Uint8Array: ' + JSON.stringify(v);
 const png = PNG_BYTES, truncated = TRUNCATED_BYTES, huge = HUGE_BYTES;
 (async () => {
   const report = {};
   const made = await image('new', {rgba: [1, 2, 3, 4, 5, 6, 7, 8], width: 1, height: 2});
   report.newSize = await settle(image('size', {rid: made}));
-  report.newRgba = await settle(image('rgba', {rid: made}));
+  report.newRgba = await settle(image('rgba', {rid: made}).then(numbers));
   report.badLength = await settle(image('new', {rgba: [1, 2, 3], width: 1, height: 1}));
   const decoded = await image('from_bytes', {bytes: png});
   report.bytesSize = await settle(image('size', {rid: decoded}));
-  report.bytesRgba = await settle(image('rgba', {rid: decoded}));
+  report.bytesRgba = await settle(image('rgba', {rid: decoded}).then(numbers));
   const opened = await image('from_path', {path: PNG_PATH});
   report.pathSize = await settle(image('size', {rid: opened}));
   report.truncated = await settle(image('from_bytes', {bytes: truncated}));

@@ -213,22 +213,6 @@ TEST_F(ImageCommandsTest, ImagesAreResourcesClosedLikeTheOthers) {
               "resource id " + std::to_string(other) + " is not an image");
 }
 
-TEST_F(ImageCommandsTest, LimitTheRgbaAnswerWhileBytesTravelAsJson) {
-    // A 2049 x 2048 PNM, one row over the 16 MiB that one answer carries.
-    test::TempDir folder;
-    const std::string path = folder.file("big.ppm");
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "P6\n2049 2048\n255\n";
-        out << std::string(std::size_t{2049} * 2048 * 3, '\x7f');
-    }
-    Json rid = ok("from_path", {{"path", path}});
-    EXPECT_EQ(ok("size", {{"rid", rid}}), (Json{{"width", 2049}, {"height", 2048}}));
-    EXPECT_EQ(refusal("rgba", {{"rid", rid}}),
-              "the RGBA bytes of an image of 2049 x 2048 pixels are more than the 16777216 that "
-              "one answer carries");
-}
-
 TEST(ImageFromPathTest, OpensOnlyWhatTheFsScopeAdmits) {
     test::TempDir folder;
     const std::string inside = folder.file("in.png");

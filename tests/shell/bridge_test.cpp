@@ -12,6 +12,7 @@
 #include "tests/shell/support/test_context.h"
 
 namespace kt::shell {
+
 namespace {
 
 using namespace kt::shell::testing;
@@ -41,6 +42,12 @@ public:
         // page's values on does.
         commands_.add<DataArgument>(
             "write_file", RunsOn::main_thread,
+            [](CommandContext&, DataArgument args) -> std::expected<Json, std::string> {
+                return std::move(args.data);
+            });
+        // The same on the worker pool.
+        commands_.add<DataArgument>(
+            "read_file", RunsOn::worker_pool,
             [](CommandContext&, DataArgument args) -> std::expected<Json, std::string> {
                 return std::move(args.data);
             });
@@ -317,6 +324,72 @@ TEST_F(BridgeTest, BytePayloadsArriveAsBytes) {
     EXPECT_EQ(seen, (Bytes{0, 1, 2, 255}));
 }
 
+TEST_F(BridgeTest, AWorkerCommandDecodesItsArgumentsOnTheWorker) {
+    // Were the body decoded on the main thread, the answer to one that does
+    // not decode would reach the page at once, before anything posted ran.
+    const std::pair<const char*, std::string> cases[] = {
+        {R"("payload":{"data":})",
+         R"("invalid args `data` for command `read_file`: the value is not valid JSON: )"},
+        {R"("payload":{"data":[1,2,300]})", "[1,2,300]"},
+    };
+    for (const auto& [body, answer] : cases) {
+        SCOPED_TRACE(body);
+        sink->deliveries.clear();
+        bridge.on_page_message({window, kLocalPage, message("plugin:fs|read_file", kKey, body),
+                                std::string(kKey), std::nullopt},
+                               sink);
+        EXPECT_TRUE(sink->deliveries.empty());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (sink->deliveries.empty() && std::chrono::steady_clock::now() < deadline) {
+            main.run_posted();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(sink->deliveries.size(), 1u);
+        EXPECT_TRUE(sink->deliveries[0].on_main_thread);
+        EXPECT_TRUE(sink->deliveries[0].json.starts_with(answer)) << sink->deliveries[0].json;
+    }
+}
+
+TEST(PageJson, ArraysOfByteNumbersReadAsBytesGiveBackTheSameValue) {
+    const std::pair<const char*, bool> cases[] = {
+        // text, whether its outermost value is read as bytes
+        {"[0,1,2,255]", true},
+        {"[7]", true},
+        {"[]", false},
+        {"[1,256]", false},
+        {"[1,-1]", false},
+        {"[-0]", false},
+        {"[1.0,2]", false},
+        {"[1e2]", false},
+        {"[1,\"x\"]", false},
+        {"[1,[2,3],4]", false},
+        {"[[1,2],[3],[]]", false},
+        {"[1,null]", false},
+        {"[1,{}]", false},
+        {R"({"a":[0,255],"b":[1,"x"],"c":{"d":[[9,8]]}})", false},
+        {"5", false},
+    };
+    for (const auto& [text, as_bytes] : cases) {
+        SCOPED_TRACE(text);
+        std::string plain_text(text), binary_text(text);
+        auto plain = parse_page_json(plain_text);
+        auto binary = parse_page_json(binary_text, ByteArrays::as_binary);
+        ASSERT_TRUE(plain && binary);
+        EXPECT_EQ(plain->dump(), Json::parse(text).dump());
+        EXPECT_EQ(binary->is_binary(), as_bytes);
+        binary_to_arrays(*binary);
+        EXPECT_EQ(binary->dump(), plain->dump());
+        EXPECT_EQ(*binary, *plain);
+    }
+    // Inside other values too.
+    std::string nested = R"({"a":[[1,2],{"b":[3]}]})";
+    auto read = parse_page_json(nested, ByteArrays::as_binary);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE((*read)["a"][0].is_binary());
+    EXPECT_TRUE((*read)["a"][1]["b"].is_binary());
+    EXPECT_FALSE((*read)["a"].is_binary());
+}
+
 TEST(ReplyChannel, SettlesOnceOnTheMainThreadAndReleasedUnsettledSendsNothing) {
     FakeMainThread main;
     auto callback_one = [](std::uint32_t callback) { return callback == 1; };
@@ -445,6 +518,57 @@ TEST_F(SchemeCallTest, TheBytesOfARequestArriveAsTheyAre) {
     }
 }
 
+// A body of the mixed form: the head's length, the head, the bytes.
+Bytes mixed_body(std::string_view head, std::string_view bytes) {
+    const auto n = static_cast<std::uint32_t>(head.size());
+    Bytes body{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+               static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+    body.insert(body.end(), head.begin(), head.end());
+    body.insert(body.end(), bytes.begin(), bytes.end());
+    return body;
+}
+
+TEST_F(SchemeCallTest, BytesAmongTheArgumentsArriveAtTheirPlaces) {
+    const std::string address = call_address("plugin:fs|write_file", "mixed");
+    EXPECT_EQ(call(address, mixed_body(R"({"args":{"data":null},"bytes":[[3,"data"]]})",
+                                       std::string("\1\2\xff", 3))),
+              std::vector<std::string>{R"({"callback":7,"payload":[1,2,255]})"});
+    EXPECT_EQ(call(address, mixed_body(R"({"args":{"data":[null,{"x":null},[4]]},)"
+                                       R"("bytes":[[1,"data",0],[2,"data",1,"x"]]})",
+                                       "\x09\x08\x07")),
+              std::vector<std::string>{R"({"callback":7,"payload":[[9],{"x":[8,7]},[4]]})"});
+    EXPECT_EQ(call(address, mixed_body(R"({"args":{"data":null},"bytes":[[0,"data"]]})", "")),
+              std::vector<std::string>{R"({"callback":7,"payload":[]})"});
+
+    const std::string malformed =
+        "invalid args `args` for command `write_file`: the call's body is malformed: ";
+    const std::pair<Bytes, std::string> refused[] = {
+        {Bytes{1, 0}, "no head"},
+        {Bytes{2, 0, 0, 0, '{'}, "the head is longer than the body"},
+        {Bytes{200, 0, 0, 0, '{', '}'}, "the head is longer than the body"},
+        {mixed_body(R"({"args":{}})", ""), "the head is not {args, bytes}"},
+        {mixed_body(R"({"args":{},"bytes":5})", ""), "no list of bytes"},
+        {mixed_body(R"({"args":{"data":null},"bytes":[[4,"data"]]})", "abc"),
+         "an entry of the list of bytes"},
+        {mixed_body(R"({"args":{"data":null},"bytes":[["data"]]})", "abc"),
+         "an entry of the list of bytes"},
+        {mixed_body(R"({"args":{"data":1},"bytes":[[1,"data"]]})", "a"),
+         "a place for bytes in the arguments"},
+        {mixed_body(R"({"args":{},"bytes":[[1,"data"]]})", "a"),
+         "a place for bytes in the arguments"},
+        {mixed_body(R"({"args":{"data":[]},"bytes":[[1,"data",0]]})", "a"),
+         "a place for bytes in the arguments"},
+        {mixed_body(R"({"args":{"data":null},"bytes":[[1,"data"]]})", "ab"),
+         "bytes past those the head lists"},
+    };
+    for (const auto& [body, why] : refused) {
+        SCOPED_TRACE(why);
+        EXPECT_EQ(call(address, body),
+                  std::vector<std::string>{R"({"callback":8,"payload":)" +
+                                           Json(malformed + why).dump() + "}"});
+    }
+}
+
 TEST(ByteAnswers, GoAsBytesWhereTheSinkCarriesThemAndAsTheirJsonArrayElsewhere) {
     FakeMainThread main;
     Bytes all(256);
@@ -513,6 +637,17 @@ TEST(ArgumentReader, ErrorsNameTheKeyTheCommandAndTheCause) {
     EXPECT_EQ(read(std::type_identity<UrlKey>{}, Json::array()).error(),
               "invalid args `url` for command `download_file`: command download_file missing "
               "required key url");
+
+    // Arrays of byte numbers as a page's arguments hold them: bytes where
+    // bytes are read, an array everywhere else.
+    struct DataKey {
+        Bytes data;
+        static constexpr auto fields() { return std::tuple{field("data", &DataKey::data)}; }
+    };
+    EXPECT_EQ(read(std::type_identity<DataKey>{}, Json{{"data", Json::binary({1, 2})}})->data,
+              (Bytes{1, 2}));
+    EXPECT_EQ(read(std::type_identity<UrlKey>{}, Json{{"url", Json::binary({1, 2})}}).error(),
+              "invalid args `url` for command `download_file`: expected a string, found an array");
 
     EXPECT_EQ(read(std::type_identity<UrlKey>{}, Bytes{1, 2}).error(),
               "invalid args `url` for command `download_file`: command download_file expected a "

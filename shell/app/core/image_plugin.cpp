@@ -16,10 +16,6 @@ namespace {
 
 using RidAnswer = std::expected<ResourceId, std::string>;
 
-// While answers travel as JSON, each byte becomes a number of its own:
-// the RGBA answer is kept to this many bytes (a 2048 x 2048 image).
-constexpr std::size_t kMaxRgbaAnswerBytes = std::size_t{16} << 20;
-
 // Files are decoded as they are read, a piece at a time.
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 
@@ -110,14 +106,9 @@ private:
                 [](CommandContext& call, RidArguments args) -> std::expected<Bytes, std::string> {
                     auto image = image_of_resource(call.app.resources(), args.rid);
                     if (!image) return std::unexpected(image.error());
+                    // A copy of the pixels, which the image's bound keeps to
+                    // 1 GiB; it goes to the page as bytes.
                     const auto pixels = image->pixels();
-                    if (pixels.size() > kMaxRgbaAnswerBytes) {
-                        return std::unexpected("the RGBA bytes of an image of " +
-                                               image_size_text(image->width(), image->height()) +
-                                               " pixels are more than the " +
-                                               std::to_string(kMaxRgbaAnswerBytes) +
-                                               " that one answer carries");
-                    }
                     return Bytes(pixels.begin(), pixels.end());
                 })
             .add<RidArguments>(

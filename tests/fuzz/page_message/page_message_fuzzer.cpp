@@ -11,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "shell/ipc/arguments.h"
 #include "shell/ipc/page_message.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/page_message/reference_base64.h"
@@ -32,7 +33,7 @@ void check_base64(std::string_view text) {
 struct Decoded {
     std::string key;
     kt::shell::MessageHead head;
-    kt::shell::CallArguments arguments;
+    kt::shell::DecodedArguments arguments;
 };
 
 // The three steps of the bridge: key, head, body.  None where a step
@@ -52,6 +53,9 @@ std::optional<Decoded> decode(std::string_view text) {
         return std::nullopt;
     }
     decoded.arguments = std::move(*body);
+    // Arrays of byte numbers are read as bytes; as JSON again, they are
+    // the arrays they were.
+    if (auto* json = std::get_if<Json>(&decoded.arguments)) kt::shell::binary_to_arrays(*json);
     return decoded;
 }
 
