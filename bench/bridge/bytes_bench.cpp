@@ -79,15 +79,7 @@ const ipc = window.__KESTRIN_IPC__;
 const dir = )" +
            Json(dir).dump() +
            R"(;
-const framed = (args, data) => {
-  const head = new TextEncoder().encode(JSON.stringify(args));
-  const out = new Uint8Array(4 + head.length + data.length);
-  new DataView(out.buffer).setUint32(0, head.length, true);
-  out.set(head, 4);
-  out.set(data, 4 + head.length);
-  return out;
-};
-const write = (path, data) => ipc.invoke('plugin:fs|write_file', framed({path}, data));
+const write = (path, data) => ipc.invoke('plugin:fs|write_file', {path, data});
 const writeArray = (path, data) => ipc.invoke('plugin:fs|write_file', {path, data});
 const read = path => ipc.invoke('plugin:fs|read_file', {path});
 const report = value => ipc.invoke('test_report', value);

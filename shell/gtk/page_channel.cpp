@@ -2,6 +2,9 @@
 
 #include <libsoup/soup.h>
 
+#include <charconv>
+#include <string_view>
+
 #include "shell/gtk/request_body.h"
 #include "shell/gtk/scheme_reply_sink.h"
 #include "shell/gtk/script_reply_sink.h"
@@ -151,6 +154,30 @@ std::string text_head(JSCValue* text) {
     return chars ? std::string(chars.get()) : std::string();
 }
 
+// The length of the request's body as the request announces it: the web
+// view gives no Content-Length for a body it hands over as a stream, so the
+// bridge script names the length of a byte body in the address's query
+// (`?length=<n>`).  Only the buffer's first size rests on it.
+std::size_t announced_length(WebKitURISchemeRequest* request) {
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
+            return static_cast<std::size_t>(soup_message_headers_get_content_length(headers));
+        }
+    }
+    GUri* uri =
+        g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
+    if (uri == nullptr) return 0;
+    std::size_t length = 0;
+    const char* query = g_uri_get_query(uri);
+    constexpr std::string_view kLength = "length=";
+    if (query != nullptr && std::string_view(query).starts_with(kLength)) {
+        const std::string_view digits = std::string_view(query).substr(kLength.size());
+        std::from_chars(digits.data(), digits.data() + digits.size(), length);
+    }
+    g_uri_unref(uri);
+    return length;
+}
+
 }  // namespace
 
 void PageChannel::deliver(JSCValue* value, WebKitScriptMessageReply* reply) {
@@ -178,12 +205,7 @@ void PageChannel::receive_call(WebKitURISchemeRequest* request) {
     loop_.guard([&] { expected = window && page_->expects_call(address); });
     if (!expected) return answer_not_found(request);
 
-    std::size_t announced = 0;
-    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-        if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
-            announced = static_cast<std::size_t>(soup_message_headers_get_content_length(headers));
-        }
-    }
+    const std::size_t announced = announced_length(request);
     auto sink = std::make_shared<SchemeReplySink>(request, main_thread_);
     // What the call is checked against is taken now, as the request comes.
     read_request_body(adopt_object(webkit_uri_scheme_request_get_http_body(request)), announced,

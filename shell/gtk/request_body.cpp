@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <memory>
 
+#include "shell/support/memory_advice.h"
+
 namespace kt::shell::gtk {
 namespace {
 
-constexpr std::size_t kFirstBuffer = std::size_t{1} << 20;
+// The buffer holds room for this much at first when no length is known,
+// and is filled this much at a time: each piece is made ready (zeroed)
+// just before the stream fills it, so that memory is touched once, as it
+// is read, not for room that is never used.
+constexpr std::size_t kFirstCapacity = std::size_t{1} << 20;
+constexpr std::size_t kPiece = std::size_t{4} << 20;
 
 struct BodyRead {
     GObjectPtr<GInputStream> stream;
@@ -15,6 +22,16 @@ struct BodyRead {
     std::vector<std::uint8_t> data;
     std::size_t filled = 0;
 };
+
+// Room for `capacity` bytes, the first `filled` kept, in a fresh buffer in
+// huge pages where the system has them.
+void make_room(std::vector<std::uint8_t>& data, std::size_t filled, std::size_t capacity) {
+    std::vector<std::uint8_t> bigger;
+    bigger.reserve(capacity);
+    prefer_huge_pages(bigger.data(), capacity);
+    bigger.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(filled));
+    data = std::move(bigger);
+}
 
 void read_more(std::unique_ptr<BodyRead> read);
 
@@ -40,15 +57,18 @@ void read_more(std::unique_ptr<BodyRead> read) {
         return read->done(std::unexpected("the call's body holds more than " +
                                           std::to_string(read->limit) + " bytes"));
     }
-    if (read->filled == read->data.size()) {
+    std::vector<std::uint8_t>& data = read->data;
+    if (read->filled == data.size()) {
         // One byte past the limit shows a body that is too long.
-        const std::size_t grown =
-            std::min(std::max(read->data.size() * 2, kFirstBuffer), read->limit + 1);
-        read->data.resize(grown);
+        if (data.size() == data.capacity()) {
+            make_room(data, read->filled,
+                      std::min(std::max(data.capacity() * 2, kFirstCapacity), read->limit + 1));
+        }
+        data.resize(std::min(data.size() + kPiece, data.capacity()));
     }
     BodyRead* raw = read.get();
-    g_input_stream_read_async(raw->stream.get(), raw->data.data() + raw->filled,
-                              raw->data.size() - raw->filled, G_PRIORITY_DEFAULT, nullptr, &on_read,
+    g_input_stream_read_async(raw->stream.get(), data.data() + raw->filled,
+                              data.size() - raw->filled, G_PRIORITY_DEFAULT, nullptr, &on_read,
                               read.release());
 }
 
@@ -61,9 +81,9 @@ void read_request_body(GObjectPtr<GInputStream> stream, std::size_t size_hint, s
     read->stream = std::move(stream);
     read->limit = limit;
     read->done = std::move(done);
-    // The announced length and one byte more, which a body as long as it
-    // announced leaves unused.
-    if (size_hint > 0) read->data.resize(std::min(size_hint, limit) + 1);
+    // The expected length and one byte more, which a body as long as that
+    // leaves unused.
+    if (size_hint > 0) make_room(read->data, 0, std::min(size_hint, limit) + 1);
     read_more(std::move(read));
 }
 

@@ -21,8 +21,9 @@ using RequestBodyDone = std::function<void(std::expected<std::vector<std::uint8_
 
 // Calls `done` once, on the main thread, with the body's bytes (none for a
 // null stream), or why they could not be read: the body holds more than
-// `limit` bytes, or the stream failed.  `size_hint` (the announced length,
-// or 0) sizes the buffer up front.
+// `limit` bytes, or the stream failed.  `size_hint` (the length the
+// request announces, or 0 for none) sizes the buffer up front; a body of
+// another length is read all the same.
 void read_request_body(GObjectPtr<GInputStream> stream, std::size_t size_hint, std::size_t limit,
                        RequestBodyDone done);
 

@@ -170,9 +170,9 @@ constexpr std::string_view kScriptTail = R"JS(;
     return asBytes(value) !== null ? null : value;
   }
 
-  // Arguments that hold bytes, as one array: the head's length, a head
-  // that lists where each byte value goes, then their bytes, each view's
-  // own bytes only.
+  // Arguments that hold bytes, as one array: the bytes of each byte value
+  // in turn (each view's own bytes only), then a head that lists where
+  // each goes, then the head's length.
   function mixedBody(args, found) {
     var list = [];
     var total = 0;
@@ -186,17 +186,18 @@ constexpr std::string_view kScriptTail = R"JS(;
     }
     var head = apply(encode, encoder, [stringify({args: args, bytes: list}, withoutBytes)]);
     var length = apply(typedLength, head, []);
-    var body = new Bytes(4 + length + total);
-    body[0] = length & 255;
-    body[1] = (length >>> 8) & 255;
-    body[2] = (length >>> 16) & 255;
-    body[3] = (length >>> 24) & 255;
-    apply(copyInto, body, [head, 4]);
-    var offset = 4 + length;
+    var body = new Bytes(total + length + 4);
+    var offset = 0;
     for (i = 0; i < found.length; ++i) {
       apply(copyInto, body, [found[i][1], offset]);
       offset += list[i][0];
     }
+    apply(copyInto, body, [head, offset]);
+    offset += length;
+    body[offset] = length & 255;
+    body[offset + 1] = (length >>> 8) & 255;
+    body[offset + 2] = (length >>> 16) & 255;
+    body[offset + 3] = (length >>> 24) & 255;
     return body;
   }
 
@@ -227,8 +228,10 @@ constexpr std::string_view kScriptTail = R"JS(;
       var init = nullObject(null);
       init.method = 'POST';
       init.body = data;
+      // The length of a byte body, which the shell sizes its buffer by.
+      var query = form === 'json' ? '' : '?length=' + apply(typedLength, data, []);
       sent = apply(request, window,
-                   [address + success + '/' + error + '/' + form + '/' + name, init]);
+                   [address + success + '/' + error + '/' + form + '/' + name + query, init]);
     } catch (e) {
       if (success !== undefined) forget(success, error);
       return apply(rejected, PromiseType, [e]);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "shell/ipc/arguments.h"
 #include "shell/ipc/page_json.h"
@@ -88,14 +89,16 @@ Json* byte_place(Json& args, const Json& entry) {
 std::expected<DecodedArguments, std::string> read_mixed_body(Bytes&& body,
                                                              std::string_view command) {
     if (body.size() < 4) return std::unexpected(mixed_error(command, "no head"));
-    const std::size_t head_length = std::size_t{body[0]} | std::size_t{body[1]} << 8 |
-                                    std::size_t{body[2]} << 16 | std::size_t{body[3]} << 24;
+    const std::uint8_t* end = body.data() + body.size();
+    const std::size_t head_length = std::size_t{end[-4]} | std::size_t{end[-3]} << 8 |
+                                    std::size_t{end[-2]} << 16 | std::size_t{end[-1]} << 24;
     if (head_length > body.size() - 4) {
         return std::unexpected(mixed_error(command, "the head is longer than the body"));
     }
-    auto head =
-        parse_page_json(std::span<char>(reinterpret_cast<char*>(body.data()) + 4, head_length),
-                        ByteArrays::as_binary);
+    const std::size_t bytes_length = body.size() - 4 - head_length;
+    auto head = parse_page_json(
+        std::span<char>(reinterpret_cast<char*>(body.data()) + bytes_length, head_length),
+        ByteArrays::as_binary);
     if (!head) return std::unexpected(head.error().argument_error(command));
     if (!head->is_object() || !head->contains("args") || !head->contains("bytes")) {
         return std::unexpected(mixed_error(command, "the head is not {args, bytes}"));
@@ -104,30 +107,38 @@ std::expected<DecodedArguments, std::string> read_mixed_body(Bytes&& body,
     Json& entries = (*head)["bytes"];
     binary_to_arrays(entries);  // a list of lengths and paths, read as such
     if (!entries.is_array()) return std::unexpected(mixed_error(command, "no list of bytes"));
-    std::size_t offset = 4 + head_length;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Json& entry = entries[i];
+    // Every place first, then the bytes: the first entry's are the body's
+    // own start, kept where they are once the others are copied out.
+    std::vector<Json*> places;
+    std::size_t total = 0;
+    for (const Json& entry : entries) {
         if (!entry.is_array() || entry.empty() || !entry[0].is_number_unsigned() ||
-            entry[0].get<std::uint64_t>() > body.size() - offset) {
+            entry[0].get<std::uint64_t>() > bytes_length - total) {
             return std::unexpected(mixed_error(command, "an entry of the list of bytes"));
         }
-        const std::size_t length = entry[0].get<std::size_t>();
+        total += entry[0].get<std::size_t>();
         Json* place = byte_place(args, entry);
         if (place == nullptr) {
             return std::unexpected(mixed_error(command, "a place for bytes in the arguments"));
         }
-        if (i + 1 == entries.size() && offset + length == body.size()) {
-            // The last bytes move up over the rest instead of being copied.
-            body.erase(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(offset));
-            *place = Json::binary(std::move(body));
-            return args;
+        *place = Json::binary(Bytes());  // taken: a second entry for it finds no null
+        places.push_back(place);
+    }
+    if (total != bytes_length) {
+        return std::unexpected(mixed_error(command, "bytes past those the head lists"));
+    }
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const std::size_t length = entries[i][0].get<std::size_t>();
+        if (i > 0) {
+            const auto start = body.begin() + static_cast<std::ptrdiff_t>(offset);
+            *places[i] = Json::binary(Bytes(start, start + static_cast<std::ptrdiff_t>(length)));
         }
-        const auto start = body.begin() + static_cast<std::ptrdiff_t>(offset);
-        *place = Json::binary(Bytes(start, start + static_cast<std::ptrdiff_t>(length)));
         offset += length;
     }
-    if (offset != body.size()) {
-        return std::unexpected(mixed_error(command, "bytes past those the head lists"));
+    if (!places.empty()) {
+        body.resize(entries[0][0].get<std::size_t>());
+        *places[0] = Json::binary(std::move(body));
     }
     return args;
 }

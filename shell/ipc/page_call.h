@@ -7,13 +7,14 @@
 // with the command percent-encoded, and its body is, by `form`:
 //   json   the arguments as JSON text (UTF-8), as a message's "payload";
 //   bytes  the byte payload itself, as it is;
-//   mixed  arguments that hold bytes among their values: the length n of a
-//          head as four bytes, little-endian; n bytes of JSON text (UTF-8)
+//   mixed  arguments that hold bytes among their values: the bytes of each
+//          entry below in turn; a head of n bytes of JSON text (UTF-8)
 //          {"args": <the arguments, null where bytes go>,
 //           "bytes": [[<length>, <key or index>...], ...]};
-//          then the bytes of each entry in turn, each put at its path in
-//          "args" as the binary value that arrays of byte numbers are read
-//          as (shell/ipc/page_json.h).
+//          then n as four bytes, little-endian.  Each entry's bytes are
+//          put at its path in "args" as the binary value that arrays of
+//          byte numbers are read as (shell/ipc/page_json.h).  The bytes
+//          come first so that the first entry's stay where they are.
 // The key is read from the address alone, before the body is read; the
 // rest of the address is the call's head, as a message's.
 

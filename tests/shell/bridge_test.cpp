@@ -518,13 +518,12 @@ TEST_F(SchemeCallTest, TheBytesOfARequestArriveAsTheyAre) {
     }
 }
 
-// A body of the mixed form: the head's length, the head, the bytes.
+// A body of the mixed form: the bytes, the head, the head's length.
 Bytes mixed_body(std::string_view head, std::string_view bytes) {
-    const auto n = static_cast<std::uint32_t>(head.size());
-    Bytes body{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-               static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+    Bytes body(bytes.begin(), bytes.end());
     body.insert(body.end(), head.begin(), head.end());
-    body.insert(body.end(), bytes.begin(), bytes.end());
+    const auto n = static_cast<std::uint32_t>(head.size());
+    for (int shift : {0, 8, 16, 24}) body.push_back(static_cast<std::uint8_t>(n >> shift));
     return body;
 }
 
@@ -544,8 +543,8 @@ TEST_F(SchemeCallTest, BytesAmongTheArgumentsArriveAtTheirPlaces) {
         "invalid args `args` for command `write_file`: the call's body is malformed: ";
     const std::pair<Bytes, std::string> refused[] = {
         {Bytes{1, 0}, "no head"},
-        {Bytes{2, 0, 0, 0, '{'}, "the head is longer than the body"},
-        {Bytes{200, 0, 0, 0, '{', '}'}, "the head is longer than the body"},
+        {Bytes{'{', 2, 0, 0, 0}, "the head is longer than the body"},
+        {Bytes{'{', '}', 200, 0, 0, 0}, "the head is longer than the body"},
         {mixed_body(R"({"args":{}})", ""), "the head is not {args, bytes}"},
         {mixed_body(R"({"args":{},"bytes":5})", ""), "no list of bytes"},
         {mixed_body(R"({"args":{"data":null},"bytes":[[4,"data"]]})", "abc"),
@@ -557,6 +556,8 @@ TEST_F(SchemeCallTest, BytesAmongTheArgumentsArriveAtTheirPlaces) {
         {mixed_body(R"({"args":{},"bytes":[[1,"data"]]})", "a"),
          "a place for bytes in the arguments"},
         {mixed_body(R"({"args":{"data":[]},"bytes":[[1,"data",0]]})", "a"),
+         "a place for bytes in the arguments"},
+        {mixed_body(R"({"args":{"data":null},"bytes":[[1,"data"],[1,"data"]]})", "ab"),
          "a place for bytes in the arguments"},
         {mixed_body(R"({"args":{"data":null},"bytes":[[1,"data"]]})", "ab"),
          "bytes past those the head lists"},
