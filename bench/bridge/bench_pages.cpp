@@ -7,12 +7,9 @@ namespace {
 // figures to the host.
 constexpr const char* kHarness = R"JS(
 const WARM_UP = 2000;
-async function measure(call, rounds, total) {
-  for (let i = 0; i < WARM_UP; i++) await call(i);
-  let start = performance.now();
-  for (let i = 0; i < rounds; i++) await call(i);
-  const serialMs = (performance.now() - start) / rounds;
-  start = performance.now();
+// Calls per second with `width` calls in flight, `total` in all.
+async function inFlight(call, total, width) {
+  const start = performance.now();
   await new Promise(resolve => {
     let next = 0, done = 0;
     const launch = () => {
@@ -22,10 +19,18 @@ async function measure(call, rounds, total) {
         else if (next < total) launch();
       });
     };
-    for (let k = 0; k < 100; k++) launch();
+    for (let k = 0; k < Math.min(width, total); k++) launch();
   });
-  const perSecond = total / ((performance.now() - start) / 1000);
-  return {serialMs, perSecond, isolated: self.crossOriginIsolated === true};
+  return total / ((performance.now() - start) / 1000);
+}
+async function measure(call, rounds, total) {
+  for (let i = 0; i < WARM_UP; i++) await call(i);
+  const start = performance.now();
+  for (let i = 0; i < rounds; i++) await call(i);
+  const serialMs = (performance.now() - start) / rounds;
+  const perSecond = await inFlight(call, total, 100);
+  const perSecondWide = await inFlight(call, total, 1000);
+  return {serialMs, perSecond, perSecondWide, isolated: self.crossOriginIsolated === true};
 }
 )JS";
 

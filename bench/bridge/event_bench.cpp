@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
     std::printf("\n");
     const double first = blocks.front().get<double>();
     const double last = blocks.back().get<double>();
-    std::printf("last block / first block: %.2fx, last block / get_version: %.2fx\n",
-                last / first, last / ms("versionBest"));
+    std::printf("last block / first block: %.2fx, last block / get_version: %.2fx\n", last / first,
+                last / ms("versionBest"));
     std::printf("%-44s %12.4f\n", "10,000 events emitted at once, ms per event", ms("burstBest"));
     return 0;
 }

@@ -9,7 +9,7 @@
 //   kestrin_bench_bridge [--rounds N] [--total N] [--repeats N]
 //
 // Needs Xvfb or an X display.  Each kind runs --repeats times, interleaved
-// with the others; the best figure of each kind is reported.
+// with the others; the median of each kind's figures is reported.
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/bridge/bare_web_view.h"
 #include "bench/bridge/bench_pages.h"
@@ -36,11 +37,20 @@
 namespace kt::bench {
 namespace {
 
+// Each repeat's figures of one kind.
 struct Figures {
-    double serial_ms = 1e9;
-    double per_second = 0;
+    std::vector<double> serial_ms;
+    std::vector<double> per_second;       // 100 calls in flight
+    std::vector<double> per_second_wide;  // 1000 calls in flight
     bool isolated = true;
 };
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 const char* const kKinds[] = {"bridge", "raw", "bare-reply", "bare-evaluate"};
 
@@ -95,16 +105,19 @@ public:
         next();
     }
 
-    const std::map<std::string, Figures>& best() const { return best_; }
+    const std::map<std::string, Figures>& figures() const { return figures_; }
 
 private:
     void record(const std::string& kind, const Json& result) {
-        Figures& best = best_[kind];
-        best.serial_ms = std::min(best.serial_ms, result.at("serialMs").get<double>());
-        best.per_second = std::max(best.per_second, result.at("perSecond").get<double>());
-        best.isolated = best.isolated && result.at("isolated").get<bool>();
-        std::fprintf(stderr, "  %-14s %.4f ms/call, %.0f calls/s\n", kind.c_str(),
-                     result.at("serialMs").get<double>(), result.at("perSecond").get<double>());
+        Figures& figures = figures_[kind];
+        figures.serial_ms.push_back(result.at("serialMs").get<double>());
+        figures.per_second.push_back(result.at("perSecond").get<double>());
+        figures.per_second_wide.push_back(result.at("perSecondWide").get<double>());
+        figures.isolated = figures.isolated && result.at("isolated").get<bool>();
+        std::fprintf(stderr, "  %-14s %.4f ms/call, %.0f calls/s (100), %.0f calls/s (1000)\n",
+                     kind.c_str(), result.at("serialMs").get<double>(),
+                     result.at("perSecond").get<double>(),
+                     result.at("perSecondWide").get<double>());
     }
 
     // Finishes a phase from outside the message handler that reported it.
@@ -197,7 +210,7 @@ private:
     shell::Backend& backend_;
     test::LoopbackHttpServer& server_;
     std::deque<std::string> queue_;
-    std::map<std::string, Figures> best_;
+    std::map<std::string, Figures> figures_;
     std::shared_ptr<shell::WebViewWindow> anchor_;
     test::TestApp app_{config::build_resolution("main"), &backend_.main_thread()};
     std::unique_ptr<shell::Bridge> bridge_;
@@ -245,20 +258,30 @@ int main(int argc, char** argv) {
         return 1;
     }
     bench::RoundTripBench bench(**backend, server, repeats);
-    std::fprintf(stderr, "%d calls one at a time, %d with 100 in flight, best of %d:\n", rounds,
-                 total, repeats);
+    std::fprintf(stderr,
+                 "%d calls one at a time, %d with 100 and with 1000 in flight, median of %d:\n",
+                 rounds, total, repeats);
     int code = 0;
     {
         test::Watchdog watchdog(**backend, std::chrono::minutes(10));
         code = (*backend)->run_event_loop([&] { bench.start(); });
     }
-    if (code != 0 || bench.best().size() != 4) {
+    if (code != 0 || bench.figures().size() != 4) {
         std::fprintf(stderr, "the benchmark did not finish (exit code %d)\n", code);
         return 1;
     }
 
-    const auto& best = bench.best();
-    std::printf("%-40s %16s %22s\n", "round trip", "one at a time", "100 in flight");
+    struct Medians {
+        double serial_ms, per_second, per_second_wide;
+        bool isolated;
+    };
+    std::map<std::string, Medians> best;
+    for (const auto& [kind, figures] : bench.figures()) {
+        best[kind] = {bench::median(figures.serial_ms), bench::median(figures.per_second),
+                      bench::median(figures.per_second_wide), figures.isolated};
+    }
+    std::printf("%-40s %16s %22s %22s\n", "round trip (medians)", "one at a time", "100 in flight",
+                "1000 in flight");
     const std::pair<const char*, const char*> rows[] = {
         {"bridge", "back end + bridge, both sides (echo)"},
         {"raw", "back end, pre-built message, no script"},
@@ -266,16 +289,19 @@ int main(int argc, char** argv) {
         {"bare-evaluate", "bare WebKitGTK, evaluate_javascript"},
     };
     for (const auto& [kind, label] : rows) {
-        const bench::Figures& figures = best.at(kind);
-        std::printf("%-40s %10.4f ms/call %14.0f calls/s%s\n", label, figures.serial_ms,
-                    figures.per_second, figures.isolated ? "" : "  (timer not isolated)");
+        const Medians& figures = best.at(kind);
+        std::printf("%-40s %10.4f ms/call %14.0f calls/s %14.0f calls/s%s\n", label,
+                    figures.serial_ms, figures.per_second, figures.per_second_wide,
+                    figures.isolated ? "" : "  (timer not isolated)");
     }
-    const bench::Figures& ours = best.at("bridge");
-    double bare_serial =
-        std::min(best.at("bare-reply").serial_ms, best.at("bare-evaluate").serial_ms);
-    double bare_rate =
-        std::max(best.at("bare-reply").per_second, best.at("bare-evaluate").per_second);
-    std::printf("ours / faster bare: %.2fx the time one at a time, %.2fx the time in flight\n",
-                ours.serial_ms / bare_serial, bare_rate / ours.per_second);
+    const Medians& ours = best.at("bridge");
+    const Medians& reply = best.at("bare-reply");
+    const Medians& evaluate = best.at("bare-evaluate");
+    std::printf(
+        "ours / faster bare: %.2fx the time one at a time, %.2fx with 100 in flight, %.2fx with "
+        "1000 in flight\n",
+        ours.serial_ms / std::min(reply.serial_ms, evaluate.serial_ms),
+        std::max(reply.per_second, evaluate.per_second) / ours.per_second,
+        std::max(reply.per_second_wide, evaluate.per_second_wide) / ours.per_second_wide);
     return 0;
 }

@@ -1,7 +1,8 @@
 // download_file against its references on a large body from a loopback
 // server: `curl -o`, and a bare libcurl program that holds the whole body
 // in memory (an ordinary growing buffer, and an anonymous mapping with
-// MADV_HUGEPAGE) before writing it in one pass.
+// MADV_HUGEPAGE) before writing it in one pass, and, for scale, a bare
+// libcurl program that writes each piece as it arrives.
 //
 //   download_bench [--size-mib N] [--rounds R] [--vector-rounds V] [--dir DIR]
 //                  [--no-warmup]
@@ -10,7 +11,8 @@
 // memory (VmHWM, from wait4) is its own.  R rounds (default 5) alternate
 // between curl, the mapping reference and download_file; the slow vector
 // reference runs V times (default 2) after them.  The table shows the best
-// and the median time of each, and every run.
+// and the median time of each, and every run, whose spread tells how far
+// one run can be from another on this machine.
 // The output file is removed before every run, so no contender finds the
 // page cache of another.
 //
@@ -86,6 +88,10 @@ int run_mode(const std::string& mode, const std::string& url, const std::string&
     if (mode == "download_file") return run_download_file(url, path);
     if (mode == "vector") {
         return kt::bench::run_whole_body_reference(kt::bench::ReferenceBuffer::growing_vector, url,
+                                                   path);
+    }
+    if (mode == "streaming") {
+        return kt::bench::run_whole_body_reference(kt::bench::ReferenceBuffer::streaming, url,
                                                    path);
     }
     if (mode == "hugepage") {
@@ -202,6 +208,8 @@ int main(int argc, char** argv) {
         {"bare libcurl, vector", {"@vector"}, true, false, true},
         {"bare libcurl, MADV_HUGEPAGE", {"@hugepage"}, true, false},
         {"download_file", {"@download_file"}, false, true},
+        // For scale: what holding none of the body in memory costs.
+        {"bare libcurl, streaming", {"@streaming"}, false, false},
     };
     if (warmup) warm_memory(static_cast<std::size_t>(size) * 3);
 
@@ -248,8 +256,10 @@ int main(int argc, char** argv) {
         double middle = median(seconds);
         double peak = *std::max_element(peaks.begin(), peaks.end());
         std::string every;
-        for (double t : seconds)
-            every += (every.empty() ? "" : " ") + std::to_string(t).substr(0, 5);
+        for (double t : seconds) {
+            if (!every.empty()) every += ' ';
+            every += std::to_string(t).substr(0, 5);
+        }
         std::printf("%-30s %9.3f %9.3f %12.1f %6s  %s\n", contenders[c].name.c_str(), best, middle,
                     peak, ok ? "yes" : "NO", every.c_str());
         if (contenders[c].whole_body_reference && middle < reference_median) {

@@ -19,6 +19,7 @@ constexpr long kReceiveBufferBytes = 512 * 1024;
 
 struct Body {
     ReferenceBuffer kind;
+    int file = -1;  // streaming: the output file
     std::vector<char> vector;
     char* mapping = nullptr;
     std::size_t mapped = 0;
@@ -41,10 +42,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return length;
 }
 
+bool write_fully(int fd, const char* data, std::size_t size);
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* body = static_cast<Body*>(user);
     std::size_t length = size * count;
-    if (body->kind == ReferenceBuffer::growing_vector) {
+    if (body->kind == ReferenceBuffer::streaming) {
+        if (!write_fully(body->file, data, length)) return 0;
+    } else if (body->kind == ReferenceBuffer::growing_vector) {
         body->vector.insert(body->vector.end(), data, data + length);
     } else {
         if (body->mapping == nullptr || body->size + length > body->mapped) {
@@ -57,20 +62,26 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return length;
 }
 
-bool write_all(const std::string& path, const char* data, std::size_t size) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+int open_output(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+bool write_fully(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            return false;
-        }
+        if (n <= 0) return false;
         data += n;
         size -= static_cast<std::size_t>(n);
     }
-    return ::close(fd) == 0;
+    return true;
+}
+
+bool write_all(const std::string& path, const char* data, std::size_t size) {
+    int fd = open_output(path);
+    if (fd < 0) return false;
+    const bool written = write_fully(fd, data, size);
+    return ::close(fd) == 0 && written;
 }
 
 }  // namespace
@@ -81,6 +92,13 @@ int run_whole_body_reference(ReferenceBuffer buffer, const std::string& url,
     CURL* easy = curl_easy_init();
     Body body;
     body.kind = buffer;
+    if (buffer == ReferenceBuffer::streaming) {
+        body.file = open_output(path);
+        if (body.file < 0) {
+            std::fprintf(stderr, "reference open failed: %s\n", std::strerror(errno));
+            return 1;
+        }
+    }
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
@@ -90,6 +108,14 @@ int run_whole_body_reference(ReferenceBuffer buffer, const std::string& url,
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
     CURLcode rc = curl_easy_perform(easy);
     curl_easy_cleanup(easy);
+    if (buffer == ReferenceBuffer::streaming) {
+        if (::close(body.file) != 0 && rc == CURLE_OK) rc = CURLE_WRITE_ERROR;
+        if (rc != CURLE_OK) {
+            std::fprintf(stderr, "reference transfer failed: %s\n", curl_easy_strerror(rc));
+            return 1;
+        }
+        return 0;
+    }
     if (rc != CURLE_OK) {
         std::fprintf(stderr, "reference transfer failed: %s\n", curl_easy_strerror(rc));
         return 1;

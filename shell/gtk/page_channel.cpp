@@ -154,27 +154,37 @@ std::string text_head(JSCValue* text) {
     return chars ? std::string(chars.get()) : std::string();
 }
 
+// The call's address: the request's path and query, as encoded.
+std::string call_address(WebKitURISchemeRequest* request) {
+    GUri* uri =
+        g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
+    if (uri == nullptr) return "";
+    std::string address = g_uri_get_path(uri);
+    if (const char* query = g_uri_get_query(uri)) {
+        address += '?';
+        address += query;
+    }
+    g_uri_unref(uri);
+    return address;
+}
+
 // The length of the request's body as the request announces it: the web
 // view gives no Content-Length for a body it hands over as a stream, so the
-// bridge script names the length of a byte body in the address's query
-// (`?length=<n>`).  Only the buffer's first size rests on it.
-std::size_t announced_length(WebKitURISchemeRequest* request) {
+// bridge script names the length of a byte body at the start of the
+// address's query (`?length=<n>`).  Only the buffer's first size rests on
+// it.
+std::size_t announced_length(WebKitURISchemeRequest* request, std::string_view address) {
     if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
         if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
             return static_cast<std::size_t>(soup_message_headers_get_content_length(headers));
         }
     }
-    GUri* uri =
-        g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
-    if (uri == nullptr) return 0;
+    constexpr std::string_view kLength = "?length=";
+    const std::size_t at = address.find(kLength);
+    if (at == std::string_view::npos) return 0;
     std::size_t length = 0;
-    const char* query = g_uri_get_query(uri);
-    constexpr std::string_view kLength = "length=";
-    if (query != nullptr && std::string_view(query).starts_with(kLength)) {
-        const std::string_view digits = std::string_view(query).substr(kLength.size());
-        std::from_chars(digits.data(), digits.data() + digits.size(), length);
-    }
-    g_uri_unref(uri);
+    const std::string_view digits = address.substr(at + kLength.size());
+    std::from_chars(digits.data(), digits.data() + digits.size(), length);
     return length;
 }
 
@@ -199,13 +209,12 @@ void PageChannel::deliver(JSCValue* value, WebKitScriptMessageReply* reply) {
 
 void PageChannel::receive_call(WebKitURISchemeRequest* request) {
     std::shared_ptr<WebViewWindow> window = owner_.lock();
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    std::string address = path != nullptr ? path : "";
+    std::string address = call_address(request);
     bool expected = false;
     loop_.guard([&] { expected = window && page_->expects_call(address); });
     if (!expected) return answer_not_found(request);
 
-    const std::size_t announced = announced_length(request);
+    const std::size_t announced = announced_length(request, address);
     auto sink = std::make_shared<SchemeReplySink>(request, main_thread_);
     // What the call is checked against is taken now, as the request comes.
     read_request_body(adopt_object(webkit_uri_scheme_request_get_http_body(request)), announced,

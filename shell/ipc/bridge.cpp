@@ -41,12 +41,15 @@ void Bridge::on_scheme_call(PageMessage message, std::shared_ptr<ReplySink> sink
     if (!key || !keys_match(message.expected_key, *key) || !message.window) return;
     auto call = read_call_head(message.text);
     if (!call) return;
-    const CallBodyForm form = call->form;
     BodyReader read_body =
-        [body = std::move(*message.request_body),
-         form](std::string_view command) mutable -> std::expected<DecodedArguments, std::string> {
+        [body = std::move(*message.request_body), form = call->form,
+         mixed_head = std::move(call->mixed_head)](
+            std::string_view command) mutable -> std::expected<DecodedArguments, std::string> {
         if (!body) return std::unexpected(ArgumentSite{command, "args"}.error(body.error()));
-        return read_call_body(std::move(*body), form, command);
+        CallHead shape;
+        shape.form = form;
+        shape.mixed_head = std::move(mixed_head);
+        return read_call_body(std::move(*body), shape, command);
     };
     admit(std::move(call->head), message, std::move(sink), std::move(read_body));
 }

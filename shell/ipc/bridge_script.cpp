@@ -170,10 +170,12 @@ constexpr std::string_view kScriptTail = R"JS(;
     return asBytes(value) !== null ? null : value;
   }
 
-  // Arguments that hold bytes, as one array: the bytes of each byte value
-  // in turn (each view's own bytes only), then a head that lists where
+  // Arguments that hold bytes.  With one byte value and a short head, the
+  // head goes in the address and the body is the value's own bytes, sent
+  // as they are.  Else the body is one array: the bytes of each byte value
+  // in turn (each view's own bytes only), then the head, which lists where
   // each goes, then the head's length.
-  function mixedBody(args, found) {
+  function mixedCall(args, found) {
     var list = [];
     var total = 0;
     var i;
@@ -184,7 +186,12 @@ constexpr std::string_view kScriptTail = R"JS(;
       list[i] = entry;
       total += entry[0];
     }
-    var head = apply(encode, encoder, [stringify({args: args, bytes: list}, withoutBytes)]);
+    var headText = stringify({args: args, bytes: list}, withoutBytes);
+    if (found.length === 1) {
+      var encoded = apply(encodeComponent, null, [headText]);
+      if (encoded.length <= 16384) return {body: found[0][1], query: '&head=' + encoded};
+    }
+    var head = apply(encode, encoder, [headText]);
     var length = apply(typedLength, head, []);
     var body = new Bytes(total + length + 4);
     var offset = 0;
@@ -198,13 +205,13 @@ constexpr std::string_view kScriptTail = R"JS(;
     body[offset + 1] = (length >>> 8) & 255;
     body[offset + 2] = (length >>> 16) & 255;
     body[offset + 3] = (length >>> 24) & 255;
-    return body;
+    return {body: body, query: ''};
   }
 
   // A call by request to the shell's scheme: bytes go as the request's body
   // and come as the response's.
   function request_call(command, args, found) {
-    var success, error, sent, form, data;
+    var success, error, sent, form, data, extra = '';
     try {
       var bytes = asBytes(args);
       if (bytes !== null) {
@@ -212,7 +219,9 @@ constexpr std::string_view kScriptTail = R"JS(;
         data = bytes;
       } else if (found.length > 0) {
         form = 'mixed';
-        data = mixedBody(args, found);
+        var mixed = mixedCall(args, found);
+        data = mixed.body;
+        extra = mixed.query;
       } else {
         form = 'json';
         data = stringify(args === undefined ? {} : args);
@@ -229,7 +238,7 @@ constexpr std::string_view kScriptTail = R"JS(;
       init.method = 'POST';
       init.body = data;
       // The length of a byte body, which the shell sizes its buffer by.
-      var query = form === 'json' ? '' : '?length=' + apply(typedLength, data, []);
+      var query = form === 'json' ? '' : '?length=' + apply(typedLength, data, []) + extra;
       sent = apply(request, window,
                    [address + success + '/' + error + '/' + form + '/' + name + query, init]);
     } catch (e) {

@@ -86,19 +86,11 @@ Json* byte_place(Json& args, const Json& entry) {
     return place->is_null() ? place : nullptr;
 }
 
-std::expected<DecodedArguments, std::string> read_mixed_body(Bytes&& body,
-                                                             std::string_view command) {
-    if (body.size() < 4) return std::unexpected(mixed_error(command, "no head"));
-    const std::uint8_t* end = body.data() + body.size();
-    const std::size_t head_length = std::size_t{end[-4]} | std::size_t{end[-3]} << 8 |
-                                    std::size_t{end[-2]} << 16 | std::size_t{end[-1]} << 24;
-    if (head_length > body.size() - 4) {
-        return std::unexpected(mixed_error(command, "the head is longer than the body"));
-    }
-    const std::size_t bytes_length = body.size() - 4 - head_length;
-    auto head = parse_page_json(
-        std::span<char>(reinterpret_cast<char*>(body.data()) + bytes_length, head_length),
-        ByteArrays::as_binary);
+// The arguments of a head ({"args", "bytes"}), with the bytes of each
+// entry of its list taken in turn from `bytes`, which they must fill.
+std::expected<DecodedArguments, std::string> place_bytes(std::span<char> head_text, Bytes&& bytes,
+                                                         std::string_view command) {
+    auto head = parse_page_json(head_text, ByteArrays::as_binary);
     if (!head) return std::unexpected(head.error().argument_error(command));
     if (!head->is_object() || !head->contains("args") || !head->contains("bytes")) {
         return std::unexpected(mixed_error(command, "the head is not {args, bytes}"));
@@ -107,13 +99,13 @@ std::expected<DecodedArguments, std::string> read_mixed_body(Bytes&& body,
     Json& entries = (*head)["bytes"];
     binary_to_arrays(entries);  // a list of lengths and paths, read as such
     if (!entries.is_array()) return std::unexpected(mixed_error(command, "no list of bytes"));
-    // Every place first, then the bytes: the first entry's are the body's
-    // own start, kept where they are once the others are copied out.
+    // Every place first, then the bytes: the first entry's are the start of
+    // `bytes`, kept where they are once the others are copied out.
     std::vector<Json*> places;
     std::size_t total = 0;
     for (const Json& entry : entries) {
         if (!entry.is_array() || entry.empty() || !entry[0].is_number_unsigned() ||
-            entry[0].get<std::uint64_t>() > bytes_length - total) {
+            entry[0].get<std::uint64_t>() > bytes.size() - total) {
             return std::unexpected(mixed_error(command, "an entry of the list of bytes"));
         }
         total += entry[0].get<std::size_t>();
@@ -124,23 +116,40 @@ std::expected<DecodedArguments, std::string> read_mixed_body(Bytes&& body,
         *place = Json::binary(Bytes());  // taken: a second entry for it finds no null
         places.push_back(place);
     }
-    if (total != bytes_length) {
+    if (total != bytes.size()) {
         return std::unexpected(mixed_error(command, "bytes past those the head lists"));
     }
     std::size_t offset = 0;
     for (std::size_t i = 0; i < places.size(); ++i) {
         const std::size_t length = entries[i][0].get<std::size_t>();
         if (i > 0) {
-            const auto start = body.begin() + static_cast<std::ptrdiff_t>(offset);
+            const auto start = bytes.begin() + static_cast<std::ptrdiff_t>(offset);
             *places[i] = Json::binary(Bytes(start, start + static_cast<std::ptrdiff_t>(length)));
         }
         offset += length;
     }
     if (!places.empty()) {
-        body.resize(entries[0][0].get<std::size_t>());
-        *places[0] = Json::binary(std::move(body));
+        bytes.resize(entries[0][0].get<std::size_t>());
+        *places[0] = Json::binary(std::move(bytes));
     }
     return args;
+}
+
+// The head at the end of the body: the bytes, the head, its length.
+std::expected<DecodedArguments, std::string> read_mixed_body(Bytes&& body,
+                                                             std::string_view command) {
+    if (body.size() < 4) return std::unexpected(mixed_error(command, "no head"));
+    const std::uint8_t* end = body.data() + body.size();
+    const std::size_t head_length = std::size_t{end[-4]} | std::size_t{end[-3]} << 8 |
+                                    std::size_t{end[-2]} << 16 | std::size_t{end[-1]} << 24;
+    if (head_length > body.size() - 4) {
+        return std::unexpected(mixed_error(command, "the head is longer than the body"));
+    }
+    const std::size_t bytes_length = body.size() - 4 - head_length;
+    // The head is read in place, then cut off with what follows it.
+    std::string head(reinterpret_cast<const char*>(body.data()) + bytes_length, head_length);
+    body.resize(bytes_length);
+    return place_bytes(head, std::move(body), command);
 }
 
 }  // namespace
@@ -172,21 +181,43 @@ std::expected<CallHead, std::string> read_call_head(std::string_view address) {
     } else {
         return std::unexpected(address_error("the body's form"));
     }
-    // The command is the rest: it may hold `/` once decoded, never before.
-    std::string_view encoded = address.substr(position);
+    // The command is the rest up to the query: it may hold `/` once
+    // decoded, never before.
+    std::string_view rest = address.substr(position);
+    const std::size_t question = rest.find('?');
+    std::string_view encoded = rest.substr(0, question);
     if (encoded.empty() || encoded.find('/') != std::string_view::npos) {
         return std::unexpected(address_error("the command"));
     }
     auto command = percent_decoded(encoded);
     if (!command) return std::unexpected(address_error("the command"));
     call.head.command = std::move(*command);
+    // Of the query, `head=` is the mixed form's head; `length=` is the
+    // back end's, and anything else is ignored.
+    std::string_view query = question == std::string_view::npos ? "" : rest.substr(question + 1);
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? "" : query.substr(amp + 1);
+        constexpr std::string_view kHead = "head=";
+        if (!pair.starts_with(kHead)) continue;
+        auto head = percent_decoded(pair.substr(kHead.size()));
+        if (!head || call.form != CallBodyForm::mixed) {
+            return std::unexpected(address_error("the head"));
+        }
+        call.mixed_head = std::move(*head);
+    }
     return call;
 }
 
-std::expected<DecodedArguments, std::string> read_call_body(Bytes&& body, CallBodyForm form,
+std::expected<DecodedArguments, std::string> read_call_body(Bytes&& body, const CallHead& call,
                                                             std::string_view command) {
-    if (form == CallBodyForm::bytes) return std::move(body);
-    if (form == CallBodyForm::mixed) return read_mixed_body(std::move(body), command);
+    if (call.form == CallBodyForm::bytes) return std::move(body);
+    if (call.form == CallBodyForm::mixed) {
+        if (!call.mixed_head) return read_mixed_body(std::move(body), command);
+        std::string head = *call.mixed_head;
+        return place_bytes(head, std::move(body), command);
+    }
     auto arguments = parse_page_json(
         std::span<char>(reinterpret_cast<char*>(body.data()), body.size()), ByteArrays::as_binary);
     if (!arguments) return std::unexpected(arguments.error().argument_error(command));

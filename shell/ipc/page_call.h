@@ -14,7 +14,12 @@
 //          then n as four bytes, little-endian.  Each entry's bytes are
 //          put at its path in "args" as the binary value that arrays of
 //          byte numbers are read as (shell/ipc/page_json.h).  The bytes
-//          come first so that the first entry's stay where they are.
+//          come first so that the first entry's stay where they are.  A
+//          short head may come instead in the address's query, as
+//          `head=<the head, percent-encoded>`: the body is then the bytes
+//          alone, which the page sends without copying them.
+// The query may also hold `length=<the body's length>`, a hint for the
+// back end, which reads the body.
 // The key is read from the address alone, before the body is read; the
 // rest of the address is the call's head, as a message's.
 
@@ -40,6 +45,9 @@ enum class CallBodyForm { json, bytes, mixed };
 struct CallHead {
     MessageHead head;  // its body_offset is unused
     CallBodyForm form = CallBodyForm::json;
+    // The mixed form's head when the address carries it; the body is then
+    // the bytes alone.
+    std::optional<std::string> mixed_head;
 };
 
 // The callback numbers, the body's form and the command, after the key.
@@ -47,7 +55,7 @@ std::expected<CallHead, std::string> read_call_head(std::string_view address);
 
 // The call's arguments from its body.  The error is the shell's argument
 // error for `command`.
-std::expected<DecodedArguments, std::string> read_call_body(Bytes&& body, CallBodyForm form,
+std::expected<DecodedArguments, std::string> read_call_body(Bytes&& body, const CallHead& call,
                                                             std::string_view command);
 
 }  // namespace kt::shell

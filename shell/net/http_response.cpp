@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/net/transfer.h"
+#include "shell/support/memory_advice.h"
 
 namespace kt::shell {
 namespace {
@@ -87,6 +88,13 @@ std::expected<std::vector<std::uint8_t>, HttpError> HttpResponse::read_all(std::
     HttpError too_long{HttpErrorKind::body, transfer_->url()};
     if (head_.content_length && *head_.content_length > max_bytes) return std::unexpected(too_long);
     std::vector<std::uint8_t> bytes;
+    if (head_.content_length && *head_.content_length > 0) {
+        // Room for the announced body at once, in huge pages: no copy as
+        // it grows, and first touch of its memory is cheap.  A body longer
+        // than announced grows past it as any other.
+        bytes.reserve(static_cast<std::size_t>(*head_.content_length));
+        prefer_huge_pages(bytes.data(), bytes.capacity());
+    }
     BoundedSink sink(bytes, max_bytes);
     auto ended = read_body(sink);
     if (!ended) return std::unexpected(ended.error());

@@ -490,6 +490,8 @@ TEST_F(SchemeCallTest, ARequestWithoutTheKeyOrAReadableHeadIsDropped) {
              "/call/" + key + "/7/4294967296/json/get_version",
              "/call/" + key + "/7/8/text/get_version",
              "/call/" + key + "/7/8/json/get/version",
+             "/call/" + key + "/7/8/json/get_version?head=%7B%7D",
+             "/call/" + key + "/7/8/mixed/get_version?head=%zz",
              "/call/" + key + "/7/8/json/get%2",
              "/call/" + key.substr(1) + "/7/8/json/get_version",
              "/other/" + key + "/7/8/json/get_version",
@@ -538,6 +540,12 @@ TEST_F(SchemeCallTest, BytesAmongTheArgumentsArriveAtTheirPlaces) {
               std::vector<std::string>{R"({"callback":7,"payload":[[9],{"x":[8,7]},[4]]})"});
     EXPECT_EQ(call(address, mixed_body(R"({"args":{"data":null},"bytes":[[0,"data"]]})", "")),
               std::vector<std::string>{R"({"callback":7,"payload":[]})"});
+    // A short head in the address, the body the bytes alone; the length
+    // beside it is the back end's.
+    EXPECT_EQ(call(address + "?length=2&head=%7B%22args%22%3A%7B%22data%22%3Anull%7D%2C%22bytes%22%"
+                             "3A%5B%5B2%2C%22data%22%5D%5D%7D",
+                   bytes_of("\x05\x06")),
+              std::vector<std::string>{R"({"callback":7,"payload":[5,6]})"});
 
     const std::string malformed =
         "invalid args `args` for command `write_file`: the call's body is malformed: ";
