@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/app/core/core_plugins_internal.h"
+#include "shell/app/core/image_resource.h"
 #include "shell/app/core/menu/menu_store.h"
 #include "tests/plugins/plugin_test_support.h"
 
@@ -271,7 +272,7 @@ TEST_F(MenuPluginTest, TheDefaultMenuAndPopups) {
     EXPECT_FALSE(platform.popups[1].at);
 }
 
-TEST_F(MenuPluginTest, IconsAreRgbaBytes) {
+TEST_F(MenuPluginTest, IconsAreRgbaBytesOrImageResources) {
     const ResourceId icon = make({{"kind", "icon"}, {"id", "i"}});
     ok("set_icon",
        {{"rid", icon},
@@ -284,8 +285,18 @@ TEST_F(MenuPluginTest, IconsAreRgbaBytes) {
         refusal("set_icon", {{"rid", icon},
                              {"icon", {{"width", 300}, {"height", 1}, {"rgba", Json::array()}}}}),
         "an icon is 1 to 256 pixels wide and high, not 300 x 1");
-    EXPECT_EQ(refusal("set_icon", {{"rid", icon}, {"icon", 3}}),
-              "image resources are not available yet: give the icon as {width, height, rgba}");
+    // An image resource: its pixels, within the same bound.
+    const ResourceId image = app.resources().add(
+        std::make_shared<ImageResource>(RgbaImage(Bytes{7, 7, 7, 255}, 1u, 1u)));
+    ok("set_icon", {{"rid", icon}, {"icon", image}});
+    const ResourceId wide = app.resources().add(
+        std::make_shared<ImageResource>(RgbaImage(Bytes(std::size_t{300} * 4, 1), 300u, 1u)));
+    EXPECT_EQ(refusal("set_icon", {{"rid", icon}, {"icon", wide}}),
+              "an icon is 1 to 256 pixels wide and high, not 300 x 1");
+    EXPECT_EQ(refusal("set_icon", {{"rid", icon}, {"icon", 999}}), "resource id 999 is not open");
+    EXPECT_EQ(refusal("set_icon", {{"rid", icon}, {"icon", "x"}}),
+              "invalid args `icon` for command `set_icon`: expected an image resource id or an "
+              "object {width, height, rgba}, found the string \"x\"");
     ok("set_icon", {{"rid", icon}, {"icon", nullptr}});
 }
 

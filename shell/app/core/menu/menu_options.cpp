@@ -1,6 +1,7 @@
 #include "shell/app/core/menu/menu_options.h"
 
 #include "shell/app/app_handle.h"
+#include "shell/app/core/image_resource.h"
 #include "shell/app/core/menu/accelerator_text.h"
 #include "shell/app/core/menu/predefined_items.h"
 #include "shell/ipc/arguments.h"
@@ -55,26 +56,41 @@ std::string predefined_names() {
     return names;
 }
 
+std::expected<void, std::string> check_icon_size(std::uint32_t width, std::uint32_t height,
+                                                 const MenuLimits& limits) {
+    if (width == 0 || height == 0 || width > limits.icon_side || height > limits.icon_side) {
+        return std::unexpected("an icon is 1 to " + std::to_string(limits.icon_side) +
+                               " pixels wide and high, not " + std::to_string(width) + " x " +
+                               std::to_string(height));
+    }
+    return {};
+}
+
 }  // namespace
 
-std::expected<std::shared_ptr<const RgbaImage>, std::string> read_icon(Json value,
-                                                                       const MenuLimits& limits,
-                                                                       std::string_view command) {
+std::expected<std::shared_ptr<const RgbaImage>, std::string> read_icon(
+    Json value, const ResourceTable& resources, const MenuLimits& limits,
+    std::string_view command) {
     if (value.is_number()) {
-        return std::unexpected(std::string(
-            "image resources are not available yet: give the icon as {width, height, rgba}"));
+        const ArgumentSite site{command, "icon"};
+        auto rid = ArgumentValue<ResourceId>::read(std::move(value), site);
+        if (!rid) return std::unexpected(rid.error());
+        auto image = image_of_resource(resources, *rid);
+        if (!image) return std::unexpected(image.error());
+        if (auto size = check_icon_size(image->width(), image->height(), limits); !size) {
+            return std::unexpected(size.error());
+        }
+        // The icon shares the image's pixels.
+        return std::make_shared<const RgbaImage>(std::move(*image));
     }
     if (!value.is_object()) {
         return std::unexpected(ArgumentSite{command, "icon"}.error(
-            mismatch(value, "an object {width, height, rgba}")));
+            mismatch(value, "an image resource id or an object {width, height, rgba}")));
     }
     auto icon = read_record<RgbaIconArguments>(value, command);
     if (!icon) return std::unexpected(icon.error());
-    if (icon->width == 0 || icon->height == 0 || icon->width > limits.icon_side ||
-        icon->height > limits.icon_side) {
-        return std::unexpected("an icon is 1 to " + std::to_string(limits.icon_side) +
-                               " pixels wide and high, not " + std::to_string(icon->width) + " x " +
-                               std::to_string(icon->height));
+    if (auto size = check_icon_size(icon->width, icon->height, limits); !size) {
+        return std::unexpected(size.error());
     }
     const std::size_t expected = std::size_t{icon->width} * icon->height * 4;
     if (icon->rgba.size() != expected) {
@@ -172,7 +188,7 @@ std::expected<std::shared_ptr<MenuNode>, std::string> MenuMaker::make(MenuKind k
         node->accelerator = std::move(*accelerator);
     }
     if (options->icon && kind == MenuKind::icon) {
-        auto icon = read_icon(std::move(*options->icon), limits, command_);
+        auto icon = read_icon(std::move(*options->icon), app_.resources(), limits, command_);
         if (!icon) return std::unexpected(icon.error());
         node->icon = std::move(*icon);
     }

@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "shell/app/core/menu/menu_store.h"
+#include "shell/app/resource_table.h"
 #include "shell/support/json.h"
 
 namespace kt::shell {
 
 class AppHandle;
 
-// An icon: {"width", "height", "rgba": bytes, four a pixel}.  A number
-// (an image resource id) is refused until images are resources.
-std::expected<std::shared_ptr<const RgbaImage>, std::string> read_icon(Json value,
-                                                                       const MenuLimits& limits,
-                                                                       std::string_view command);
+// An icon: the id of an image resource (plugin:image), or {"width",
+// "height", "rgba": bytes, four a pixel}; either within the icon bound.
+std::expected<std::shared_ptr<const RgbaImage>, std::string> read_icon(
+    Json value, const ResourceTable& resources, const MenuLimits& limits, std::string_view command);
 
 // A text of a node (its text or its id), within the limit.
 std::expected<std::string, std::string> checked_text(std::string text, std::string_view what,

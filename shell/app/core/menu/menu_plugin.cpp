@@ -280,7 +280,8 @@ public:
         }
         std::shared_ptr<const RgbaImage> icon;
         if (args.icon) {
-            auto read = read_icon(std::move(*args.icon), store_->limits(), call.command);
+            auto read = read_icon(std::move(*args.icon), call.app.resources(), store_->limits(),
+                                  call.command);
             if (!read) return std::unexpected(read.error());
             icon = std::move(*read);
         }
