@@ -28,6 +28,7 @@ constexpr std::string_view kScriptTail = R"JS(;
   var PromiseType = Promise;
   var then = Promise.prototype.then;
   var rejected = Promise.reject;
+  var resolved = Promise.resolve;
   var toText = String;
   var freeze = Object.freeze;
   var defineProperty = Object.defineProperty;
@@ -47,6 +48,11 @@ constexpr std::string_view kScriptTail = R"JS(;
   var viewLength = getter(DataView, 'byteLength');
   var bufferLength = getter(Buffer, 'byteLength');
   var copyInto = TypedArray.prototype.set;
+  var slice = TypedArray.prototype.subarray;
+  // A longer byte body goes in pieces of this size, each a request of its
+  // own: the web view hands a request's whole body over on the main
+  // thread, which a long one would hold for hundreds of milliseconds.
+  var PIECE = 4 << 20;
   var keysOf = Object.keys;
   var isArray = Array.isArray;
   var encoder = new TextEncoder();
@@ -54,6 +60,7 @@ constexpr std::string_view kScriptTail = R"JS(;
   var head = '{"key":' + stringify(key) + ',"cmd":';
   var request = window.fetch;
   var responseHeaders = Object.getOwnPropertyDescriptor(Response.prototype, 'headers').get;
+  var responseOk = Object.getOwnPropertyDescriptor(Response.prototype, 'ok').get;
   var header = Headers.prototype.get;
   var bodyBytes = Response.prototype.arrayBuffer;
   var bodyText = Response.prototype.text;
@@ -208,6 +215,32 @@ constexpr std::string_view kScriptTail = R"JS(;
     return {body: body, query: ''};
   }
 
+  function postTo(target, body) {
+    var init = nullObject(null);
+    init.method = 'POST';
+    init.body = body;
+    return apply(request, window, [target, init]);
+  }
+
+  // Sends `pieces` one after the other to `target`; settles once all are
+  // taken, or rejects at the first that is not.
+  function sendPieces(target, pieces, total) {
+    var chain = apply(resolved, PromiseType, []);
+    for (var i = 0; i < pieces.length; ++i) {
+      chain = apply(then, chain, [piecePoster(target, pieces[i], i === 0 ? '&total=' + total : '')]);
+    }
+    return chain;
+  }
+
+  function piecePoster(target, piece, more) {
+    return function () {
+      var length = apply(typedLength, piece, []);
+      return apply(then, postTo(target + '?length=' + length + more, piece), [function (response) {
+        if (!apply(responseOk, response, [])) throw new Error('a piece of the call was refused');
+      }]);
+    };
+  }
+
   // A call by request to the shell's scheme: bytes go as the request's body
   // and come as the response's.
   function request_call(command, args, found) {
@@ -234,13 +267,32 @@ constexpr std::string_view kScriptTail = R"JS(;
       pending[success] = true;
       error = nextNumber();
       pending[error] = true;
-      var init = nullObject(null);
-      init.method = 'POST';
-      init.body = data;
-      // The length of a byte body, which the shell sizes its buffer by.
-      var query = form === 'json' ? '' : '?length=' + apply(typedLength, data, []) + extra;
-      sent = apply(request, window,
-                   [address + success + '/' + error + '/' + form + '/' + name + query, init]);
+      var base = address + success + '/' + error + '/';
+      var query = '';
+      var ahead = null;
+      if (form !== 'json') {
+        // A long body: every piece but the last ahead of the call's own
+        // request, which brings the last one.
+        var total = apply(typedLength, data, []);
+        var pieces = [];
+        var offset = 0;
+        while (total - offset > PIECE) {
+          pieces[pieces.length] = apply(slice, data, [offset, offset + PIECE]);
+          offset += PIECE;
+        }
+        if (pieces.length > 0) {
+          ahead = sendPieces(base + 'part/' + name, pieces, total);
+          data = apply(slice, data, [offset, total]);
+          extra += '&parts=' + pieces.length;
+        }
+        // The length of the body, which the shell sizes its buffer by.
+        query = '?length=' + (total - offset) + extra;
+      }
+      var target = base + form + '/' + name + query;
+      var body = data;
+      sent = ahead === null ? postTo(target, body) : apply(then, ahead, [function () {
+        return postTo(target, body);
+      }]);
     } catch (e) {
       if (success !== undefined) forget(success, error);
       return apply(rejected, PromiseType, [e]);

@@ -24,7 +24,7 @@ std::string_view next_segment(std::string_view address, std::size_t& position) {
 }
 
 // A decimal number as the script writes it: no sign, no leading zero.
-std::optional<std::uint32_t> callback_number(std::string_view digits) {
+std::optional<std::uint32_t> script_number(std::string_view digits) {
     if (digits.empty() || (digits.size() > 1 && digits.front() == '0')) return std::nullopt;
     std::uint32_t value = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -165,8 +165,8 @@ std::optional<std::string_view> call_key(std::string_view address) {
 std::expected<CallHead, std::string> read_call_head(std::string_view address) {
     if (!call_key(address)) return std::unexpected(address_error("no key"));
     std::size_t position = kCallAddressStart.size() + kPageKeyLength + 1;
-    auto success = callback_number(next_segment(address, position));
-    auto error = callback_number(next_segment(address, position));
+    auto success = script_number(next_segment(address, position));
+    auto error = script_number(next_segment(address, position));
     if (!success || !error) return std::unexpected(address_error("the callback numbers"));
 
     CallHead call;
@@ -178,6 +178,8 @@ std::expected<CallHead, std::string> read_call_head(std::string_view address) {
         call.form = CallBodyForm::bytes;
     } else if (form == "mixed") {
         call.form = CallBodyForm::mixed;
+    } else if (form == "part") {
+        call.form = CallBodyForm::part;
     } else {
         return std::unexpected(address_error("the body's form"));
     }
@@ -192,20 +194,29 @@ std::expected<CallHead, std::string> read_call_head(std::string_view address) {
     auto command = percent_decoded(encoded);
     if (!command) return std::unexpected(address_error("the command"));
     call.head.command = std::move(*command);
-    // Of the query, `head=` is the mixed form's head; `length=` is the
-    // back end's, and anything else is ignored.
+    // Of the query, `head=` is the mixed form's head, `parts=` and
+    // `total=` tell of pieces; `length=` is the back end's, and anything
+    // else is ignored.
     std::string_view query = question == std::string_view::npos ? "" : rest.substr(question + 1);
     while (!query.empty()) {
         const std::size_t amp = query.find('&');
         const std::string_view pair = query.substr(0, amp);
         query = amp == std::string_view::npos ? "" : query.substr(amp + 1);
         constexpr std::string_view kHead = "head=";
-        if (!pair.starts_with(kHead)) continue;
-        auto head = percent_decoded(pair.substr(kHead.size()));
-        if (!head || call.form != CallBodyForm::mixed) {
-            return std::unexpected(address_error("the head"));
+        constexpr std::string_view kParts = "parts=";
+        constexpr std::string_view kTotal = "total=";
+        if (pair.starts_with(kHead)) {
+            auto head = percent_decoded(pair.substr(kHead.size()));
+            if (!head || call.form != CallBodyForm::mixed) {
+                return std::unexpected(address_error("the head"));
+            }
+            call.mixed_head = std::move(*head);
+        } else if (pair.starts_with(kParts) || pair.starts_with(kTotal)) {
+            const bool parts = pair.starts_with(kParts);
+            auto number = script_number(pair.substr(parts ? kParts.size() : kTotal.size()));
+            if (!number) return std::unexpected(address_error("the pieces"));
+            (parts ? call.parts : call.total) = *number;
         }
-        call.mixed_head = std::move(*head);
     }
     return call;
 }

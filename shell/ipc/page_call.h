@@ -18,6 +18,11 @@
 //          short head may come instead in the address's query, as
 //          `head=<the head, percent-encoded>`: the body is then the bytes
 //          alone, which the page sends without copying them.
+//   part   a piece of a long body (of any form above), sent ahead of the
+//          call's own request, which brings the last piece and names how
+//          many came before it (`parts=<n>` in its query); the first piece
+//          names the whole body's length (`total=<n>`).  See
+//          shell/ipc/call_parts.h.
 // The query may also hold `length=<the body's length>`, a hint for the
 // back end, which reads the body.
 // The key is read from the address alone, before the body is read; the
@@ -40,7 +45,7 @@ inline constexpr std::string_view kCallAddressStart = "/call/";
 // kCallAddressStart, 32 lower-case hex digits and `/`.
 std::optional<std::string_view> call_key(std::string_view address);
 
-enum class CallBodyForm { json, bytes, mixed };
+enum class CallBodyForm { json, bytes, mixed, part };
 
 struct CallHead {
     MessageHead head;  // its body_offset is unused
@@ -48,6 +53,8 @@ struct CallHead {
     // The mixed form's head when the address carries it; the body is then
     // the bytes alone.
     std::optional<std::string> mixed_head;
+    std::size_t parts = 0;  // pieces sent ahead of this request
+    std::size_t total = 0;  // a piece's: the whole body's length
 };
 
 // The callback numbers, the body's form and the command, after the key.

@@ -15,6 +15,7 @@ std::vector<std::string> PageSession::scripts_for_next_document() {
 void PageSession::document_committed(std::string url) {
     current_key_ = next_key_;
     committed_url_ = std::move(url);
+    parts_.clear();
 }
 
 bool PageSession::expects_message(std::string_view head) const {
@@ -52,6 +53,23 @@ void PageSession::call_received(std::shared_ptr<WebViewWindow> window, std::stri
                                 std::string address,
                                 std::expected<std::vector<std::uint8_t>, std::string> body,
                                 std::shared_ptr<ReplySink> reply) {
+    // The key may have changed while the body came; a request that no
+    // longer has it is left to the bridge, which drops it.
+    auto call = expects_call(address) ? read_call_head(address)
+                                      : std::expected<CallHead, std::string>(std::unexpected(""));
+    if (call) {
+        const std::uint32_t callback = call->head.callbacks.success;
+        if (call->form == CallBodyForm::part) {
+            parts_.add(callback, std::move(body), call->total);
+            reply->send("null");
+            return;
+        }
+        if (call->parts > 0) {
+            body = parts_.complete(callback, call->parts, std::move(body));
+        } else {
+            parts_.forget(callback);
+        }
+    }
     on_message_(
         PageMessage{
             .window = std::move(window),

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/ipc/call_parts.h"
 #include "shell/platform/page_connection.h"
 
 namespace kt::shell {
@@ -68,6 +69,7 @@ private:
 
     PageScriptSource scripts_;
     PageMessageHandler on_message_;
+    CallParts parts_;          // of the document showing
     std::string next_key_;     // in the scripts that the next document gets
     std::string current_key_;  // of the document showing
     std::string committed_url_;

@@ -57,6 +57,12 @@ async function heard(payload) {
   const among = await settle(ipc.invoke('plugin:fs|write_file',
       {path: dir + '/among.bin', data: padded.subarray(1, 3)}));
   const image = await ipc.invoke('plugin:image|new', {rgba: new Uint8Array([1, 2, 3, 4, 5, 6, 7, 8]), width: 1, height: 2});
+  // Long enough to go in pieces, as a payload and among the arguments.
+  const long = new Uint8Array((9 << 20) + 3).map((_, i) => (i * 7 + 1) & 255);
+  const longPayload = await settle(ipc.invoke('plugin:fs|write_file', framed({path: dir + '/long1.bin'}, long)));
+  const longAmong = await settle(ipc.invoke('plugin:fs|write_file', {path: dir + '/long2.bin', data: long}));
+  const longBack = same(await ipc.invoke('plugin:fs|read_file', {path: dir + '/long1.bin'}), long) &&
+      same(await ipc.invoke('plugin:fs|read_file', {path: dir + '/long2.bin'}), long);
   await ipc.invoke('test_report', {
     given: {type: Object.prototype.toString.call(given), bytes: Array.from(given)},
     wrote,
@@ -73,6 +79,7 @@ async function heard(payload) {
     imageRgba: numbers(await ipc.invoke('plugin:image|rgba', {rid: image})),
     body: await fetched(@BODY_URL@),
     heard: await heard({a: [new Uint8Array([1, 2]), 'x', {b: new Uint8Array([3]).buffer}]}),
+    longPayload, longAmong, longBack,
   });
 })().catch(e => ipc.invoke('test_report', {failed: String(e)}));
 </script>)";
@@ -116,6 +123,9 @@ TEST(ByteRoadTest, FilesAreReadAsUint8ArraysAndWrittenFromThem) {
     EXPECT_EQ(run.report["imageRgba"], Json::parse("[1, 2, 3, 4, 5, 6, 7, 8]"));
     EXPECT_EQ(run.report["body"], Json::parse("[0, 128, 255, 32, 98, 111, 100, 121]"));
     EXPECT_EQ(run.report["heard"], Json::parse(R"({"a": [[1, 2], "x", {"b": [3]}]})"));
+    EXPECT_EQ(run.report["longPayload"], (Json{{"ok", nullptr}}));
+    EXPECT_EQ(run.report["longAmong"], (Json{{"ok", nullptr}}));
+    EXPECT_EQ(run.report["longBack"], true);
 }
 
 }  // namespace
