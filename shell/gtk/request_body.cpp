@@ -26,9 +26,7 @@ struct BodyRead {
 // Room for `capacity` bytes, the first `filled` kept, in a fresh buffer in
 // huge pages where the system has them.
 void make_room(std::vector<std::uint8_t>& data, std::size_t filled, std::size_t capacity) {
-    std::vector<std::uint8_t> bigger;
-    bigger.reserve(capacity);
-    prefer_huge_pages(bigger.data(), capacity);
+    std::vector<std::uint8_t> bigger = room_in_huge_pages(capacity);
     bigger.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(filled));
     data = std::move(bigger);
 }

@@ -41,17 +41,16 @@ void Bridge::on_scheme_call(PageMessage message, std::shared_ptr<ReplySink> sink
     if (!key || !keys_match(message.expected_key, *key) || !message.window) return;
     auto call = read_call_head(message.text);
     if (!call) return;
+    // The head goes to be decided; the rest of it, which says how the body
+    // reads, goes with the body.
+    MessageHead head = std::move(call->head);
     BodyReader read_body =
-        [body = std::move(*message.request_body), form = call->form,
-         mixed_head = std::move(call->mixed_head)](
+        [body = std::move(*message.request_body), shape = std::move(*call)](
             std::string_view command) mutable -> std::expected<DecodedArguments, std::string> {
         if (!body) return std::unexpected(ArgumentSite{command, "args"}.error(body.error()));
-        CallHead shape;
-        shape.form = form;
-        shape.mixed_head = std::move(mixed_head);
         return read_call_body(std::move(*body), shape, command);
     };
-    admit(std::move(call->head), message, std::move(sink), std::move(read_body));
+    admit(std::move(head), message, std::move(sink), std::move(read_body));
 }
 
 void Bridge::admit(MessageHead&& head, const PageMessage& message, std::shared_ptr<ReplySink> sink,

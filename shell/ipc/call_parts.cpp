@@ -36,9 +36,7 @@ void CallParts::add(std::uint32_t callback, std::expected<Bytes, std::string> pi
         // pieces come.
         const std::size_t room = std::min(total, max_bytes_ - held_);
         if (room > piece->capacity()) {
-            Bytes joined;
-            joined.reserve(room);
-            prefer_huge_pages(joined.data(), room);
+            Bytes joined = room_in_huge_pages(room);
             joined.assign(piece->begin(), piece->end());
             pieces.joined = std::move(joined);
         } else {

@@ -92,8 +92,7 @@ std::expected<std::vector<std::uint8_t>, HttpError> HttpResponse::read_all(std::
         // Room for the announced body at once, in huge pages: no copy as
         // it grows, and first touch of its memory is cheap.  A body longer
         // than announced grows past it as any other.
-        bytes.reserve(static_cast<std::size_t>(*head_.content_length));
-        prefer_huge_pages(bytes.data(), bytes.capacity());
+        bytes = room_in_huge_pages(static_cast<std::size_t>(*head_.content_length));
     }
     BoundedSink sink(bytes, max_bytes);
     auto ended = read_body(sink);
