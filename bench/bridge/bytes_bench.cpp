@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/bridge/bare_web_view.h"
+#include "bench/bridge/bench_options.h"
 #include "shell/support/json.h"
 #include "tests/gtk/support/backend_session.h"
 #include "tests/gtk/support/loopback_http_server.h"
@@ -317,13 +318,6 @@ Json run_bare(test::LoopbackHttpServer& server, OperationMeter& meter, const std
 
 // ---- figures ------------------------------------------------------------------
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 double largest(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
@@ -343,13 +337,6 @@ void collect(Series& into, const std::string& kind, const Json& result) {
             }
         }
     }
-}
-
-int option(int argc, char** argv, const char* name, int fallback) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
-    }
-    return fallback;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bridge/bench_options.h"
 #include "shell/support/json.h"
 #include "tests/gtk/support/program_page.h"
 
@@ -88,13 +89,6 @@ window.addEventListener('load', async () => {
   });
 });
 </script>)";
-
-int option(int argc, char** argv, const char* name, int fallback) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
-    }
-    return fallback;
-}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bridge/bench_options.h"
 #include "shell/ipc/bridge.h"
 #include "shell/ipc/bytes.h"
 #include "shell/platform/backend.h"
@@ -50,13 +51,6 @@ window.addEventListener('load', async () => {
   ipc.invoke('result', best);
 });
 )JS";
-
-int option(int argc, char** argv, const char* name, int fallback) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
-    }
-    return fallback;
-}
 
 }  // namespace
 }  // namespace kt::bench

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/bridge/bare_web_view.h"
+#include "bench/bridge/bench_options.h"
 #include "bench/bridge/bench_pages.h"
 #include "shell/ipc/bridge.h"
 #include "shell/ipc/bridge_script.h"
@@ -44,13 +45,6 @@ struct Figures {
     std::vector<double> per_second_wide;  // 1000 calls in flight
     bool isolated = true;
 };
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 const char* const kKinds[] = {"bridge", "raw", "bare-reply", "bare-evaluate"};
 
@@ -217,13 +211,6 @@ private:
     std::shared_ptr<shell::WebViewWindow> shell_window_;
     std::unique_ptr<BareWebView> bare_;
 };
-
-int option(int argc, char** argv, const char* name, int fallback) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
-    }
-    return fallback;
-}
 
 }  // namespace
 }  // namespace kt::bench

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bridge/bench_options.h"
 #include "bench/bridge/bench_pages.h"
 #include "tests/gtk/support/backend_session.h"
 #include "tests/gtk/support/program_page.h"
@@ -52,13 +53,6 @@ window.addEventListener('load', async () => {
   await ipc.invoke('test_report', figures);
 });
 </script>)";
-
-int option(int argc, char** argv, const char* name, int fallback) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
-    }
-    return fallback;
-}
 
 struct Summary {
     double median = 0;

@@ -104,11 +104,7 @@ TEST_F(BridgeLoadTest, EveryCallIsAnsweredOnceWhileDownloadsRun) {
     FakeBackend* backend = nullptr;
     shell::AppBuilder builder;
     builder.plugin(shell::make_fs_plugin()).command_handler(&host::command_handler);
-    builder.backend([&backend] {
-        auto fake = std::make_unique<FakeBackend>();
-        backend = fake.get();
-        return std::expected<std::unique_ptr<shell::Backend>, std::string>(std::move(fake));
-    });
+    builder.backend(shell::testing::fake_backend_factory(backend));
     auto app = std::move(builder).build(config::build_app_context());
     ASSERT_TRUE(app) << app.error();
     ASSERT_EQ((*app)->run_until_exit(), 0);  // the ready event creates the window

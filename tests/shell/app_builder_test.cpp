@@ -138,11 +138,7 @@ TEST(AppBuilder, AReleaseBuildGivesNoWindowDeveloperToolsEvenWhenItAsks) {
     AppContext context = testing::make_test_context();
     context.config.app.windows[0].devtools = true;
     AppBuilder builder;
-    builder.backend([&backend] {
-        auto fake = std::make_unique<FakeBackend>();
-        backend = fake.get();
-        return std::expected<std::unique_ptr<Backend>, std::string>(std::move(fake));
-    });
+    builder.backend(testing::fake_backend_factory(backend));
     auto app = std::move(builder).build(std::move(context));
     ASSERT_TRUE(app);
     EXPECT_EQ((*app)->run_until_exit(), 0);

@@ -84,6 +84,14 @@ protected:
                       call.reply_channel.resolve("handled");
                       return true;
                   }};
+    // A bridge whose command handler keeps the byte payload of each call.
+    Bytes seen_bytes;
+    Bridge bytes_bridge{app, *Url::parse(kLocalPage), [](std::string_view) { return nullptr; },
+                        [this](CommandCall call, AsyncRuntime&) {
+                            seen_bytes = std::get<Bytes>(call.arguments);
+                            call.reply_channel.resolve(nullptr);
+                            return true;
+                        }};
 
     static std::string message(std::string_view command, std::string_view key = kKey,
                                std::string payload = R"("payload":{})") {
@@ -310,18 +318,10 @@ TEST_F(BridgeTest, AMessageWithoutTheKeyIsDroppedBeforeItsBodyIsRead) {
 }
 
 TEST_F(BridgeTest, BytePayloadsArriveAsBytes) {
-    Bytes seen;
-    Bridge bytes_bridge(
-        app, *Url::parse(kLocalPage), [](std::string_view) { return nullptr; },
-        [&](CommandCall call, AsyncRuntime&) {
-            seen = std::get<Bytes>(call.arguments);
-            call.reply_channel.resolve(nullptr);
-            return true;
-        });
     bytes_bridge.on_page_message({window, kLocalPage, message("x", kKey, R"("bytes":"AAEC/w==")"),
                                   std::string(kKey), std::nullopt},
                                  sink);
-    EXPECT_EQ(seen, (Bytes{0, 1, 2, 255}));
+    EXPECT_EQ(seen_bytes, (Bytes{0, 1, 2, 255}));
 }
 
 TEST_F(BridgeTest, AWorkerCommandDecodesItsArgumentsOnTheWorker) {
@@ -503,20 +503,12 @@ TEST_F(SchemeCallTest, ARequestWithoutTheKeyOrAReadableHeadIsDropped) {
 }
 
 TEST_F(SchemeCallTest, TheBytesOfARequestArriveAsTheyAre) {
-    Bytes seen;
-    Bridge bytes_bridge(
-        app, *Url::parse(kLocalPage), [](std::string_view) { return nullptr; },
-        [&](CommandCall call, AsyncRuntime&) {
-            seen = std::get<Bytes>(call.arguments);
-            call.reply_channel.resolve(nullptr);
-            return true;
-        });
     Bytes all(256);
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(255 - i);
     for (const Bytes& body : {Bytes{}, Bytes{0}, all}) {
         EXPECT_EQ(call(call_address("x", "bytes"), body, &bytes_bridge),
                   std::vector<std::string>{R"({"callback":7,"payload":null})"});
-        EXPECT_EQ(seen, body);
+        EXPECT_EQ(seen_bytes, body);
     }
 }
 

@@ -4,6 +4,7 @@
 // tested without a display.
 
 #include <deque>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -205,6 +206,17 @@ public:
     int exit_code = 0;
     std::function<void(FakeBackend&)> session;
 };
+
+// A back-end factory for an application builder: it makes a FakeBackend
+// and points `made` at it, for the test to look at once the application
+// has started.
+inline auto fake_backend_factory(FakeBackend*& made) {
+    return [&made] {
+        auto fake = std::make_unique<FakeBackend>();
+        made = fake.get();
+        return std::expected<std::unique_ptr<Backend>, std::string>(std::move(fake));
+    };
+}
 
 // The running application as the bridge and the commands see it: the given
 // context and main thread, a run time of its own, fakes for the rest.
